@@ -1,0 +1,41 @@
+#include "reduction/premise_recording.hpp"
+
+#include "reduction/term_scanning.hpp"
+#include "run/fatal_report.hpp"
+
+namespace {
+
+// Reads names separated by the side's operator into members; misplaced operators end the run.
+void readSide(const ProblemStore& store, std::string_view premiseText, std::string_view side,
+              char sideOperator, VarSet& members, std::string_view operandMessage,
+              std::string_view operatorMessage) {
+    const int sideLength = static_cast<int>(side.size());
+    int position = 1;
+    for (;;) {
+        Token operand = nextToken(store, side, position);
+        position = operand.endPosition + 1;
+        if (operand.variable == 0) reportDataError(operandMessage, premiseText);
+        members.include(operand.variable);
+        if (position > sideLength) return;
+        Token separator = nextToken(store, side, position);
+        position = separator.endPosition + 1;
+        bool isSideOperator = separator.text.size() == 1 && separator.text.chars[0] == sideOperator;
+        if (!isSideOperator || position > sideLength) reportDataError(operatorMessage, premiseText);
+    }
+}
+
+}  // namespace
+
+void recordReducedPremise(ProblemStore& store, std::string_view premiseText) {
+    if (store.premiseCount >= kMaxPremises) reportDataError("71: more than 500 reduced premises");
+    ++store.premiseCount;
+    VarSet& meetSet = store.meetSet(store.premiseCount);
+    VarSet& joinSet = store.joinSet(store.premiseCount);
+    meetSet.makeEmpty();
+    joinSet.makeEmpty();
+    int r = findRelationSign(premiseText);
+    std::string_view left = premiseText.substr(0, static_cast<std::size_t>(r - 1));
+    std::string_view right = premiseText.substr(static_cast<std::size_t>(r));
+    readSide(store, premiseText, left, '*', meetSet, "35: Syntax", "36: Syntax");
+    readSide(store, premiseText, right, '+', joinSet, "39: Syntax", "40: Syntax");
+}

@@ -1,0 +1,81 @@
+#include "reduction/term_scanning.hpp"
+
+#include "run/fatal_report.hpp"
+
+namespace {
+
+int length(std::string_view text) { return static_cast<int>(text.size()); }
+char charAt(std::string_view text, int position) { return text[static_cast<std::size_t>(position - 1)]; }
+
+bool isOperatorChar(char c) { return c == '(' || c == ')' || c == '*' || c == '+'; }
+
+}  // namespace
+
+int findRelationSign(std::string_view text) {
+    std::size_t first = text.find('<');
+    int p = first == std::string_view::npos ? 0 : static_cast<int>(first) + 1;
+    if (p < 2 || p >= length(text)) reportDataError("25: invalid occurrence of < sign");
+    if (text.find('<', first + 1) != std::string_view::npos) {
+        reportDataError("26: double occurrrence of < sign");
+    }
+    return p;
+}
+
+Token nextToken(const ProblemStore& store, std::string_view text, int start) {
+    int i = start;
+    while (i <= length(text) && charAt(text, i) == ' ') ++i;
+    if (i > length(text)) return Token{{}, 0, length(text)};
+    if (isOperatorChar(charAt(text, i))) return Token{text.substr(i - 1, 1), 0, i};
+    int begin = i;
+    VarName name;
+    while (i <= length(text) && charAt(text, i) != ' ' && !isOperatorChar(charAt(text, i)) &&
+           name.size() < kMaxNameLength) {
+        name.append(charAt(text, i));
+        ++i;
+    }
+    VarIndex v = findVariable(store, name);
+    if (v == 0) reportDataError("46: Invalid variable reference", text);
+    return Token{name, v, begin + static_cast<int>(name.size()) - 1};
+}
+
+int findTopOperator(std::string_view text, int from, int to) {
+    if (from == 0 || to == 0 || to < from || to > length(text)) reportDesignError("31: at outer");
+    int depth = 0;
+    for (int i = from; i <= to; ++i) {
+        char c = charAt(text, i);
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if ((c == '*' || c == '+') && depth == 0) return i;
+        if (depth < 0) reportDataError("32: too many )", text);
+    }
+    return 0;
+}
+
+int outerParenDepth(std::string_view text, int from, int to) {
+    int k = 0;
+    for (;;) {
+        if (findTopOperator(text, from + k, to - k) != 0) break;
+        if (from + k + 1 > to - k - 1) break;
+        ++k;
+    }
+    // Layers count only when taking them off shows an operator: a lone name stays enclosed.
+    if (findTopOperator(text, from + k, to - k) == 0) k = 0;
+    return k;
+}
+
+void stripOuterParens(Text& text) {
+    int k = outerParenDepth(text.view(), 1, static_cast<int>(text.size()));
+    if (k > 0) {
+        text.eraseBack(static_cast<std::size_t>(k));
+        text.eraseFront(static_cast<std::size_t>(k));
+    }
+}
+
+bool isPlainSide(std::string_view text, int from, int to, char sideOperator) {
+    char otherOperator = sideOperator == '*' ? '+' : '*';
+    for (int i = from; i <= to; ++i) {
+        char c = charAt(text, i);
+        if (c == '(' || c == ')' || c == otherOperator) return false;
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+#include "run/run_program.hpp"
+
+#include <string>
+
+#include "closure/closure_computation.hpp"
+#include "input/sentence_reader.hpp"
+#include "report/details_report.hpp"
+#include "run/fatal_report.hpp"
+#include "run/startup_screens.hpp"
+
+namespace {
+
+// Exit status when not even the report of a fault reaches the console.
+constexpr int kConsoleLostStatus = 1;
+
+std::string_view headingOf(FatalKind kind) {
+    return kind == FatalKind::DesignError ? "Error in program designing:" : "Error in data:";
+}
+
+int endWithReport(Console& console, const FatalReport& report) {
+    std::ostream& output = *console.output;
+    output.clear();
+    if (report.hasLineAbove) console.writeLine(report.lineAbove);
+    console.writeLine(std::string(1, kBell));
+    console.writeLine(headingOf(report.kind));
+    console.writeLine(report.message);
+    console.writeLine("  Press <enter> to quit");
+    output.flush();
+    if (!output) return kConsoleLostStatus;
+    console.waitForEnter();
+    return 0;
+}
+
+}  // namespace
+
+void announceVerdict(ProblemStore& store) {
+    Console& console = store.console;
+    console.writeLine();
+    bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+    std::string line = "The Horn sentence ";
+    line += holds ? "holds" : "does not hold";
+    line += " in all lattices";
+    console.writeLine(line);
+    if (store.detailsOn) writeVerdictCopy(store, holds);
+    console.writeLine("   Press <enter> to quit");
+    console.waitForEnter();
+}
+
+int runProgram(std::istream& consoleInput, std::ostream& consoleOutput) {
+    ProblemStore store(consoleInput, consoleOutput);
+    try {
+        checkArithmetic(store.console);
+        showHelp(store.console);
+        resetStore(store);
+        readSentenceFile(store);
+        computeClosures(store);
+        announceVerdict(store);
+        store.console.flush();
+    } catch (const FatalReport& report) {
+        // What the details file holds so far is kept; its own failure is what may be reported.
+        if (store.detailsFile) store.detailsFile->flush();
+        return endWithReport(store.console, report);
+    }
+    return 0;
+}

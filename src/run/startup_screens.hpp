@@ -1,0 +1,6 @@
+#pragma once
+
+#include "store/console.hpp"
+
+void checkArithmetic(Console& console);
+void showHelp(Console& console);

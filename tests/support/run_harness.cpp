@@ -1,0 +1,32 @@
+#include "support/run_harness.hpp"
+
+StoreFixture::StoreFixture() {
+    resetStore(store);
+    allocateTables(store);
+}
+
+void StoreFixture::declare(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        ++store.varCount;
+        store.nameOf(store.varCount).assign(name);
+    }
+}
+
+void StoreFixture::detailsInto(char level) {
+    store.detailsOn = true;
+    store.allDetails = level == 'A';
+    store.detailsFile = std::make_unique<std::ostringstream>();
+}
+
+std::string StoreFixture::details() const {
+    return static_cast<std::ostringstream&>(*store.detailsFile).str();
+}
+
+std::string crlfLines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}

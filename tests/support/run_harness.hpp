@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "run/fatal_report.hpp"
+#include "store/problem_store.hpp"
+
+// A store over string streams, with its tables, for driving one stage of a run in-process.
+struct StoreFixture {
+    std::istringstream consoleInput;
+    std::ostringstream consoleOutput;
+    ProblemStore store{consoleInput, consoleOutput};
+
+    StoreFixture();
+    // Declares user variables 1, 2, ... with the given names.
+    void declare(std::initializer_list<std::string_view> names);
+    // Turns on the details file at the given level ('A' or 'P'), written into a string.
+    void detailsInto(char level);
+    std::string details() const;
+    std::string console() const { return consoleOutput.str(); }
+};
+
+// Runs action; the fatal report it ends with, or nothing when it returns normally.
+template <typename Action>
+std::optional<FatalReport> fatalReportOf(Action&& action) {
+    try {
+        action();
+    } catch (const FatalReport& report) {
+        return report;
+    }
+    return std::nullopt;
+}
+
+// Lines joined with CR LF, each one ended: the way the program writes every line.
+std::string crlfLines(std::initializer_list<std::string_view> lines);
