@@ -5,7 +5,9 @@
 namespace {
 
 int length(std::string_view text) { return static_cast<int>(text.size()); }
-char charAt(std::string_view text, int position) { return text[static_cast<std::size_t>(position - 1)]; }
+char charAt(std::string_view text, int position) {
+    return text[static_cast<std::size_t>(position - 1)];
+}
 
 bool isOperatorChar(char c) { return c == '(' || c == ')' || c == '*' || c == '+'; }
 

@@ -8,9 +8,9 @@
 // Positions in a premise text count from 1; 0 means none.
 
 struct Token {
-    VarName text;          // an operator character, a name of one to four characters, or empty
-    VarIndex variable;     // 0 for an operator token and at the end of the text
-    int endPosition;       // position of the token's last character
+    VarName text;       // an operator character, a name of one to four characters, or empty
+    VarIndex variable;  // 0 for an operator token and at the end of the text
+    int endPosition;    // position of the token's last character
 };
 
 int findRelationSign(std::string_view text);

@@ -46,7 +46,8 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 void openDataFile(ProblemStore& store) {
     for (;;) {
-        std::string name = askUntilAnswered(store.console, "Name of data file? ", kMaxFileNameLength);
+        std::string name =
+            askUntilAnswered(store.console, "Name of data file? ", kMaxFileNameLength);
         store.dataFileName.assign(name);
         if (name.empty()) continue;
         if (!isDirectory(name)) {
@@ -78,7 +79,8 @@ void askLevel(ProblemStore& store) {
 void createDetailsFile(ProblemStore& store) {
     Console& console = store.console;
     for (;;) {
-        std::string name = askUntilAnswered(console, "Name of file for savings? ", kMaxFileNameLength);
+        std::string name =
+            askUntilAnswered(console, "Name of file for savings? ", kMaxFileNameLength);
         store.detailsFileName.assign(name);
         if (name.empty()) continue;
         // Writing into the open data file would empty it before the sentence is read.
@@ -87,7 +89,8 @@ void createDetailsFile(ProblemStore& store) {
             continue;
         }
         if (!isDirectory(name) && exists(name)) {
-            console.writeLine(name + " already exists. Type \"yes\" to overWrite or \"no\" to modify");
+            console.writeLine(name +
+                              " already exists. Type \"yes\" to overWrite or \"no\" to modify");
             std::string answer = askUntilAnswered(console, "", kOverwriteAnswerLength);
             if (answer != "yes" && answer != "YES") continue;
         }

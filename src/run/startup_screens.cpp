@@ -8,7 +8,8 @@ namespace {
 
 constexpr int kHelpPageLength = 18;
 constexpr int kEmptyLinesBeforeHelp = 25;
-constexpr std::string_view kNextPageLine = "                          Press <enter> to see next page";
+constexpr std::string_view kNextPageLine =
+    "                          Press <enter> to see next page";
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 
 constexpr char kBell = 7;
 
-// The text console: every line written ends in CR LF, a prompt leaves the cursor on its line, and an
-// answer is one typed line of which only its first characters count.
+// The text console: every line written ends in CR LF, a prompt leaves the cursor on its line, and
+// an answer is one typed line of which only its first characters count.
 struct Console {
     std::istream* input;
     std::ostream* output;

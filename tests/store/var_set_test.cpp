@@ -8,7 +8,8 @@ TEST(VarSet, MembersAtWordEdges) {
         VarSet set;
         set.include(v);
         for (int other = 0; other <= 255; ++other) {
-            EXPECT_EQ(set.contains(static_cast<VarIndex>(other)), other == v) << int(v) << " " << other;
+            EXPECT_EQ(set.contains(static_cast<VarIndex>(other)), other == v)
+                << int(v) << " " << other;
         }
     }
 }
@@ -27,7 +28,8 @@ TEST(VarSet, SubsetUnionIntersection) {
     other.include(200);
     VarSet united = small;
     united.unite(other);
-    for (VarIndex v : {VarIndex{1}, VarIndex{63}, VarIndex{64}, VarIndex{200}}) EXPECT_TRUE(united.contains(v));
+    for (VarIndex v : {VarIndex{1}, VarIndex{63}, VarIndex{64}, VarIndex{200}})
+        EXPECT_TRUE(united.contains(v));
     EXPECT_FALSE(united.contains(255));
 
     VarSet common = large;
