@@ -3,5 +3,17 @@
 #include "store/problem_store.hpp"
 
 // Fills the ClosureTable: closure(x) is the set of variables that the reduced premises place
-// above x. At level A every pass is written to the details file.
+// above x. At level A every pass is written to the details file. At levels P and N no pass is
+// written, and once the passes grow costly the closures are completed by propagation instead;
+// stepCount then holds the passes made before that and means nothing more.
 void computeClosures(ProblemStore& store);
+
+// The passes alone, whatever the level: repeated passes over all variables and all premises,
+// each closure updated in place, until a pass changes nothing; stepCount counts the passes.
+void computeClosuresByPasses(ProblemStore& store);
+
+// The same closures by propagation from the initial ones: every member that enters a closure is
+// followed to the premises it completes, and every grown closure to the premises whose join side
+// holds it. The closures are the least fixed point whatever the order of the updates; stepCount is
+// set to 0.
+void computeClosuresByPropagation(ProblemStore& store);

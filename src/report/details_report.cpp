@@ -1,7 +1,10 @@
 #include "report/details_report.hpp"
 
+#include <bit>
+#include <charconv>
+#include <cstring>
 #include <fstream>
-#include <string>
+#include <initializer_list>
 
 #include "report/fixed_texts.hpp"
 #include "run/fatal_report.hpp"
@@ -11,38 +14,56 @@ namespace {
 constexpr std::string_view kTraceDots =
     "..................................................................";
 static_assert(kTraceDots.size() == 66);
+static_assert(kClosureBlockBuffer >= kClosureLineSlot);
 
 constexpr std::string_view kDetailsWriteFailed = "75: the details file cannot be written";
+constexpr std::string_view kLineEnd = "\r\n";
 
 void checkDetailsFile(std::ostream& file) {
     if (!file) reportDataError(kDetailsWriteFailed);
 }
 
-void writeDetailsLine(ProblemStore& store, std::string_view line) {
+void writeBytes(std::ostream& file, std::string_view bytes) {
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One line made of pieces, written as they stand: no line is assembled in a string of its own.
+void writeDetailsLine(ProblemStore& store, std::initializer_list<std::string_view> pieces) {
     std::ostream& file = *store.detailsFile;
-    file.write(line.data(), static_cast<std::streamsize>(line.size()));
-    file.write("\r\n", 2);
+    for (std::string_view piece : pieces) writeBytes(file, piece);
+    writeBytes(file, kLineEnd);
     checkDetailsFile(file);
+}
+
+void writeDetailsLine(ProblemStore& store, std::string_view line) {
+    writeDetailsLine(store, {line});
 }
 
 void writeFixedTexts(ProblemStore& store, int first, int last) {
     for (int number = first; number <= last; ++number) writeDetailsLine(store, fixedText(number));
 }
 
-void appendRight(std::string& line, long value, std::size_t columns) {
-    std::string digits = std::to_string(value);
-    if (digits.size() < columns) line.append(columns - digits.size(), ' ');
-    line += digits;
-}
+// A number in decimal, right-aligned in at least the given columns, held in place.
+struct Number {
+    Number(long value, std::size_t columns = 0) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        std::size_t count = static_cast<std::size_t>(end - digits);
+        std::size_t pad = count < columns ? columns - count : 0;
+        std::memset(chars, ' ', pad);
+        std::memcpy(chars + pad, digits, count);
+        length = pad + count;
+    }
+    std::string_view view() const { return {chars, length}; }
 
-void appendNameRight(std::string& line, std::string_view name, std::size_t columns) {
-    if (name.size() < columns) line.append(columns - name.size(), ' ');
-    line += name;
-}
+    char chars[32];
+    std::size_t length;
+};
 
-void appendNameLeft(std::string& line, std::string_view name, std::size_t columns) {
-    line += name;
-    if (name.size() < columns) line.append(columns - name.size(), ' ');
+constexpr std::string_view kSpaces = "        ";
+
+std::string_view padding(std::size_t width, std::size_t columns) {
+    return kSpaces.substr(0, width < columns ? columns - width : 0);
 }
 
 // The members of a set in ascending number, separated by the side's operator.
@@ -58,30 +79,66 @@ Text sideText(ProblemStore& store, const VarSet& members, char separator) {
     return text;
 }
 
+// Builds the closure line of x into out, which holds kClosureLineSlot characters; its length.
+std::size_t buildClosureLine(ProblemStore& store, int x, char* out) {
+    char* at = out;
+    auto put = [&at](std::string_view piece) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    };
+    std::string_view name = store.nameOf(x).view();
+    put(padding(name.size(), 8));
+    put(name);
+    put("  [");
+    const VarSet& closure = store.closureOf(x);
+    for (std::size_t w = 0; w < closure.words.size(); ++w) {
+        for (std::uint64_t bits = closure.words[w]; bits != 0; bits &= bits - 1) {
+            int y = static_cast<int>(w * 64) + std::countr_zero(bits);
+            if (y < 1 || y > store.varCount) continue;
+            put(store.nameOf(y).view());
+            put(" ");
+        }
+    }
+    put("]");
+    put(kLineEnd);
+    return static_cast<std::size_t>(at - out);
+}
+
+void flushBlock(ProblemStore& store, ClosureLines& lines) {
+    std::ostream& file = *store.detailsFile;
+    writeBytes(file, {lines.blockText.get(), lines.blockLength});
+    lines.blockLength = 0;
+    checkDetailsFile(file);
+}
+
+void appendToBlock(ProblemStore& store, ClosureLines& lines, std::string_view bytes) {
+    if (lines.blockLength + bytes.size() > kClosureBlockBuffer) flushBlock(store, lines);
+    std::memcpy(lines.blockText.get() + lines.blockLength, bytes.data(), bytes.size());
+    lines.blockLength += bytes.size();
+}
+
+void appendLineToBlock(ProblemStore& store, ClosureLines& lines, std::string_view line) {
+    appendToBlock(store, lines, line);
+    appendToBlock(store, lines, kLineEnd);
+}
+
 }  // namespace
 
 void writeReportHeader(ProblemStore& store, std::string_view sentenceName) {
-    std::string line = "Name = ";
-    line += sentenceName;
-    writeDetailsLine(store, line);
+    writeDetailsLine(store, {"Name = ", sentenceName});
     writeDetailsLine(store, "");
     writeFixedTexts(store, 1, 6);
     writeDetailsLine(store, "");
 }
 
 void writeOriginalPremise(ProblemStore& store, std::string_view premiseLine) {
-    std::string line = "# ";
-    line += premiseLine;
-    writeDetailsLine(store, line);
+    writeDetailsLine(store, {"# ", premiseLine});
 }
 
 void writeTraceLine(ProblemStore& store, char marker, std::string_view premiseText) {
     std::size_t dots = store.traceDepth <= 0 ? 0 : static_cast<std::size_t>(store.traceDepth);
-    std::string line(1, marker);
-    line += ' ';
-    line += kTraceDots.substr(0, dots);
-    line += premiseText;
-    writeDetailsLine(store, line);
+    const char start[2] = {marker, ' '};
+    writeDetailsLine(store, {std::string_view(start, 2), kTraceDots.substr(0, dots), premiseText});
 }
 
 void writeConclusionBlock(ProblemStore& store, std::string_view conclusionLine) {
@@ -97,19 +154,15 @@ void writeFurtherDetails(ProblemStore& store) {
     writeDetailsLine(store, "");
     writeDetailsLine(store, "           Further details of the computation");
     writeDetailsLine(store, "");
-    writeDetailsLine(store, "Total number of variables=" + std::to_string(store.varCount));
-    writeDetailsLine(store, "Number of reduced premises=" + std::to_string(store.premiseCount));
+    writeDetailsLine(store, {"Total number of variables=", Number(store.varCount).view()});
+    writeDetailsLine(store, {"Number of reduced premises=", Number(store.premiseCount).view()});
     writeDetailsLine(store, "");
     writeDetailsLine(store, "The reduced premises are (those indicated with R previously):");
     writeDetailsLine(store, "");
     for (int i = 1; i <= store.premiseCount; ++i) {
-        std::string line;
-        appendRight(line, i, 3);
-        line += ": ";
-        line += sideText(store, store.meetSet(i), '*').view();
-        line += '<';
-        line += sideText(store, store.joinSet(i), '+').view();
-        writeDetailsLine(store, line);
+        Text meetText = sideText(store, store.meetSet(i), '*');
+        Text joinText = sideText(store, store.joinSet(i), '+');
+        writeDetailsLine(store, {Number(i, 3).view(), ": ", meetText.view(), "<", joinText.view()});
     }
 }
 
@@ -117,41 +170,57 @@ void writeAssignment(ProblemStore& store) {
     writeDetailsLine(store, "");
     writeDetailsLine(store, "");
     writeDetailsLine(store, "The assignment of variables are:");
-    std::string line;
+    std::ostream& file = *store.detailsFile;
     for (int x = 1; x <= store.varCount; ++x) {
-        appendRight(line, x, 3);
-        line += ':';
-        appendNameLeft(line, store.nameOf(x).view(), 6);
-        if (x % 8 == 0) {
-            writeDetailsLine(store, line);
-            line.clear();
-        }
+        std::string_view name = store.nameOf(x).view();
+        writeBytes(file, Number(x, 3).view());
+        writeBytes(file, ":");
+        writeBytes(file, name);
+        writeBytes(file, padding(name.size(), 6));
+        if (x % 8 == 0) writeDetailsLine(store, "");
     }
-    writeDetailsLine(store, line);
-    writeDetailsLine(store, "Conclusion left  side: " + std::string(store.nameOf(store.conclusionLeft).view()));
-    writeDetailsLine(store, "Conclusion right side: " + std::string(store.nameOf(store.conclusionRight).view()));
+    writeDetailsLine(store, "");
+    writeDetailsLine(store, {"Conclusion left  side: ", store.nameOf(store.conclusionLeft).view()});
+    writeDetailsLine(store,
+                     {"Conclusion right side: ", store.nameOf(store.conclusionRight).view()});
 }
 
 void writeClosures(ProblemStore& store, bool lastStep) {
-    writeDetailsLine(store, "");
-    writeDetailsLine(store, "");
-    writeDetailsLine(store, "The closures after " + std::to_string(store.stepCount) + " steps are:");
-    if (lastStep) writeFixedTexts(store, 11, 16);
-    if (store.stepCount == 0) writeNote(store);
-    std::string line;
-    for (int x = 1; x <= store.varCount; ++x) {
-        line.clear();
-        appendNameRight(line, store.nameOf(x).view(), 8);
-        line += "  [";
-        const VarSet& closure = store.closureOf(x);
-        for (int y = 1; y <= store.varCount; ++y) {
-            if (!closure.contains(static_cast<VarIndex>(y))) continue;
-            line += store.nameOf(y).view();
-            line += ' ';
+    ClosureLines lines;
+    writeClosures(store, lastStep, lines);
+}
+
+ClosureLines::ClosureLines()
+    : lineText(new char[(kMaxVariables + 1) * kClosureLineSlot]),
+      blockText(new char[kClosureBlockBuffer]) {}
+
+void writeClosures(ProblemStore& store, bool lastStep, ClosureLines& lines) {
+    appendToBlock(store, lines, kLineEnd);
+    appendToBlock(store, lines, kLineEnd);
+    appendToBlock(store, lines, "The closures after ");
+    appendToBlock(store, lines, Number(store.stepCount).view());
+    appendLineToBlock(store, lines, " steps are:");
+    if (lastStep) {
+        for (int number = 11; number <= 16; ++number) {
+            appendLineToBlock(store, lines, fixedText(number));
         }
-        line += ']';
-        writeDetailsLine(store, line);
     }
+    if (store.stepCount == 0) {
+        for (int number = 7; number <= 10; ++number)
+            appendLineToBlock(store, lines, fixedText(number));
+        appendToBlock(store, lines, kLineEnd);
+    }
+    for (int x = 1; x <= store.varCount; ++x) {
+        char* slot = lines.lineText.get() + static_cast<std::size_t>(x) * kClosureLineSlot;
+        const VarSet& closure = store.closureOf(x);
+        if (!lines.lineBuilt[x] || !(lines.shownClosure[x] == closure)) {
+            lines.lineLength[x] = static_cast<std::uint16_t>(buildClosureLine(store, x, slot));
+            lines.shownClosure[x] = closure;
+            lines.lineBuilt[x] = true;
+        }
+        appendToBlock(store, lines, {slot, lines.lineLength[x]});
+    }
+    flushBlock(store, lines);
 }
 
 void writeNote(ProblemStore& store) {
@@ -162,10 +231,8 @@ void writeNote(ProblemStore& store) {
 void writeVerdictCopy(ProblemStore& store, bool holds) {
     writeDetailsLine(store, "");
     writeDetailsLine(store, "");
-    std::string line = "The Horn sentence ";
-    line += holds ? "holds" : "does not hold";
-    line += " in all lattices";
-    writeDetailsLine(store, line);
+    writeDetailsLine(store,
+                     {"The Horn sentence ", holds ? "holds" : "does not hold", " in all lattices"});
     std::ostream& file = *store.detailsFile;
     file.flush();
     checkDetailsFile(file);

@@ -16,9 +16,14 @@ int callsSeen = 0;
 
 }  // namespace
 
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     if (failingCall > 0 && ++callsSeen == failingCall) return nullptr;
-    return ::operator new(size, tag);
+    // The array form of the ordinary allocation, so that delete[] matches it.
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 namespace {
