@@ -76,7 +76,7 @@ class SentenceGenerator {
 };
 
 constexpr unsigned kSeed = 1357911;
-constexpr int kSentenceCount = 1000;
+constexpr int kSentenceCount = 3000;
 
 std::string reportText(const FatalReport& report) {
     return std::string(report.kind == FatalKind::DesignError ? "design error " : "data error ") +
