@@ -86,6 +86,26 @@ void closuresOn(benchmark::State& state, const char* instance) {
     state.counters["passes"] = store.stepCount;
 }
 
+// The two ways of the closure computation at levels P and N on their own, to choose between.
+void byPassesOn(benchmark::State& state, const char* instance) {
+    LoadedStore loaded(instanceBytes(instance));
+    ProblemStore& store = loaded.store;
+    for (auto _ : state) {
+        computeClosuresByPasses(store);
+        benchmark::DoNotOptimize(store.closureOf(1));
+    }
+    state.counters["passes"] = store.stepCount;
+}
+
+void byPropagationOn(benchmark::State& state, const char* instance) {
+    LoadedStore loaded(instanceBytes(instance));
+    ProblemStore& store = loaded.store;
+    for (auto _ : state) {
+        computeClosuresByPropagation(store);
+        benchmark::DoNotOptimize(store.closureOf(1));
+    }
+}
+
 // The level-A computation: every pass is written, here into a sink that counts the bytes.
 void closuresWrittenOn(benchmark::State& state, const char* instance) {
     LoadedStore loaded(instanceBytes(instance));
@@ -114,6 +134,12 @@ const bool kRegistered = [] {
     for (const char* instance : kClosureInstances) {
         benchmark::RegisterBenchmark((std::string("computeClosures/N/") + instance).c_str(),
                                      closuresOn, instance)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("byPasses/") + instance).c_str(), byPassesOn,
+                                     instance)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("byPropagation/") + instance).c_str(),
+                                     byPropagationOn, instance)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("computeClosures/A/") + instance).c_str(),
                                      closuresWrittenOn, instance)

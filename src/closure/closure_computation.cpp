@@ -1,5 +1,6 @@
 #include "closure/closure_computation.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,29 @@ void forEachMember(const VarSet& set, int words, Visit&& visit) {
     }
 }
 
+int firstMember(const VarSet& set, int words) {
+    for (int w = 0; w < words; ++w) {
+        if (set.words[w] != 0) return w * 64 + std::countr_zero(set.words[w]);
+    }
+    return 0;
+}
+
+// A set of premise numbers 1..kMaxPremises.
+using PremiseSet = std::array<Word, kMaxPremises / 64 + 1>;
+
+void includePremise(PremiseSet& set, int i) { set[i >> 6] |= Word{1} << (i & 63); }
+
+// The first member of set above after, or 0.
+int nextPremise(const PremiseSet& set, int after) {
+    int from = after + 1;
+    for (int w = from >> 6; w < static_cast<int>(set.size()); ++w) {
+        Word bits = set[w];
+        if (w == from >> 6) bits &= ~Word{0} << (from & 63);
+        if (bits != 0) return w * 64 + std::countr_zero(bits);
+    }
+    return 0;
+}
+
 void validate(const ProblemStore& store) {
     if (store.premiseCount == 0) reportDesignError("1: bad prno");
 }
@@ -64,7 +88,9 @@ VarSet initialClosures(ProblemStore& store) {
 // closure grew in its last examination (a premise may have become applicable after the loop had
 // passed it), or when a closure on the join side of a premise that applies to it has grown since.
 // Skipping the others changes nothing: an examination that found nothing to add finds nothing
-// again from the same closures. Returns false when the budget ran out before the last pass.
+// again from the same closures. Within an examination only the premises whose lowest meet member
+// lies in the closure are looked at, in ascending number as all are: no other one can apply.
+// Returns false when the budget ran out before the last pass.
 bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
                long budget) {
     const int varCount = store.varCount;
@@ -75,6 +101,23 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
     // watchers[j]: the variables with an applicable premise whose join side holds j.
     std::array<VarSet, kMaxVariables + 1> watchers{};
     std::array<VarSet, kMaxVariables + 1> joinReach{};
+    // byLowestMeet[v]: the premises whose meet side has v as its lowest member; candidates[k]: the
+    // premises whose lowest meet member lies in closure(k). Both only grow.
+    std::array<PremiseSet, kMaxVariables + 1> byLowestMeet{};
+    std::array<PremiseSet, kMaxVariables + 1> candidates{};
+    for (int i = 1; i <= premiseCount; ++i) {
+        includePremise(byLowestMeet[firstMember(store.meetSet(i), words)], i);
+    }
+    auto addCandidates = [&](int k, const VarSet& members) {
+        forEachMember(members, words, [&](int v) {
+            for (std::size_t w = 0; w < candidates[k].size(); ++w)
+                candidates[k][w] |= byLowestMeet[v][w];
+        });
+    };
+    for (int k = 1; k <= varCount; ++k) {
+        candidates[k] = byLowestMeet[0];  // a meet side without members lies below everything
+        addCandidates(k, store.closureOf(k));
+    }
     long spent = 0;
 
     // Updates are made in place: a later premise in the same pass already sees the grown closure,
@@ -94,7 +137,7 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
             VarSet& closure = store.closureOf(k);
             VarSet reach = joinReach[k];
             bool grew = false;
-            for (int i = 1; i <= premiseCount; ++i) {
+            for (int i = nextPremise(candidates[k], 0); i != 0; i = nextPremise(candidates[k], i)) {
                 if (!isSubset(store.meetSet(i), closure, words)) continue;
                 const VarSet& joinSet = store.joinSet(i);
                 VarSet aboveJoin = allVariables;
@@ -103,7 +146,11 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
                 reach.unite(joinSet);
                 if (!isSubset(aboveJoin, closure, words)) {
                     grew = true;
-                    closure.unite(aboveJoin);
+                    VarSet added;
+                    for (int w = 0; w < words; ++w)
+                        added.words[w] = aboveJoin.words[w] & ~closure.words[w];
+                    closure.unite(added);
+                    addCandidates(k, added);
                 }
             }
             for (int w = 0; w < words; ++w) reach.words[w] &= ~joinReach[k].words[w];
@@ -166,11 +213,14 @@ void propagate(ProblemStore& store, const VarSet& allVariables) {
     listUsers(store, false, p.joinUsers.get(), p.joinStart);
 
     constexpr int kRow = kMaxPremises + 1;
+    // Row 0 holds the size of every meet side; the row of each variable starts as its copy.
     for (int i = 1; i <= premiseCount; ++i) {
         int size = 0;
         forEachMember(store.meetSet(i), words, [&](int) { ++size; });
-        for (int k = 1; k <= varCount; ++k)
-            p.missing[k * kRow + i] = static_cast<std::int16_t>(size);
+        p.missing[i] = static_cast<std::int16_t>(size);
+    }
+    for (int k = 1; k <= varCount; ++k) {
+        std::copy_n(p.missing.get() + 1, premiseCount, p.missing.get() + k * kRow + 1);
     }
 
     VarSet pending;  // the variables with members still to follow
@@ -179,43 +229,65 @@ void propagate(ProblemStore& store, const VarSet& allVariables) {
         pending.include(static_cast<VarIndex>(k));
     }
 
-    auto apply = [&](int k, int i) {
-        VarSet aboveJoin = allVariables;
+    // What lies above every member of the join side of premise i, among the candidates.
+    auto aboveJoinOf = [&](int i, const VarSet& candidates) {
+        VarSet aboveJoin = candidates;
         forEachMember(store.joinSet(i), words,
                       [&](int j) { aboveJoin.intersect(store.closureOf(j)); });
-        VarSet& closure = store.closureOf(k);
+        return aboveJoin;
+    };
+    auto addTo = [&](int target, const VarSet& aboveJoin) {
+        VarSet& closure = store.closureOf(target);
         VarSet added;
         for (int w = 0; w < words; ++w) added.words[w] = aboveJoin.words[w] & ~closure.words[w];
         if (isEmpty(added, words)) return;
         closure.unite(added);
-        p.newMembers[k].unite(added);
-        pending.include(static_cast<VarIndex>(k));
+        p.newMembers[target].unite(added);
+        pending.include(static_cast<VarIndex>(target));
     };
 
-    while (!isEmpty(pending, words)) {
-        int k = 0;
-        forEachMember(pending, words, [&](int v) {
-            if (k == 0) k = v;
-        });
-        exclude(pending, k);
-        VarSet followed = p.newMembers[k];
-        p.newMembers[k].makeEmpty();
-        // A premise whose meet side is now complete applies to k from here on.
-        forEachMember(followed, words, [&](int v) {
-            for (int u = p.meetStart[v]; u < p.meetStart[v + 1]; ++u) {
-                int i = p.meetUsers[u];
-                if (--p.missing[k * kRow + i] == 0) {
+    // Settles closure(k): completes it through the premises that apply to k itself, then hands its
+    // growth to the premises that read it from their join side. A join side whose closures are
+    // still to settle is settled first, so that k takes those closures whole rather than member
+    // by member; on a cycle the closure as it stands is taken and the rest follows later.
+    VarSet settling;
+    auto settle = [&](auto& self, int k) -> void {
+        settling.include(static_cast<VarIndex>(k));
+        VarSet grown;
+        while (!isEmpty(p.newMembers[k], words)) {
+            VarSet followed = p.newMembers[k];
+            p.newMembers[k].makeEmpty();
+            grown.unite(followed);
+            // A premise whose meet side is now complete applies to k from here on.
+            forEachMember(followed, words, [&](int v) {
+                for (int u = p.meetStart[v]; u < p.meetStart[v + 1]; ++u) {
+                    int i = p.meetUsers[u];
+                    if (--p.missing[k * kRow + i] != 0) continue;
                     p.appliesTo[i].include(static_cast<VarIndex>(k));
-                    apply(k, i);
+                    forEachMember(store.joinSet(i), words, [&](int j) {
+                        if (pending.contains(static_cast<VarIndex>(j)) &&
+                            !settling.contains(static_cast<VarIndex>(j))) {
+                            self(self, j);
+                        }
+                    });
+                    addTo(k, aboveJoinOf(i, allVariables));
                 }
-            }
-        });
-        // closure(k) grew: every premise with k on its join side may now add more wherever it
-        // applies.
+            });
+        }
+        exclude(pending, k);
+        // Only the members that have just entered closure(k) can newly lie above a whole join side
+        // that holds k; the rest was added when the premise was last applied.
         for (int u = p.joinStart[k]; u < p.joinStart[k + 1]; ++u) {
             int i = p.joinUsers[u];
-            forEachMember(p.appliesTo[i], words, [&](int target) { apply(target, i); });
+            if (isEmpty(p.appliesTo[i], words)) continue;
+            VarSet aboveJoin = aboveJoinOf(i, grown);
+            if (isEmpty(aboveJoin, words)) continue;
+            forEachMember(p.appliesTo[i], words, [&](int target) { addTo(target, aboveJoin); });
         }
+        exclude(settling, k);
+    };
+    for (int k = firstMember(pending, words); k != 0; k = firstMember(pending, words)) {
+        settle(settle, k);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "report/details_report.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -108,13 +109,28 @@ void flushBlock(ProblemStore& store, ClosureLines& lines) {
     std::ostream& file = *store.detailsFile;
     writeBytes(file, {lines.blockText.get(), lines.blockLength});
     lines.blockLength = 0;
+    lines.writeAt = kClosureBlockBuffer;
     checkDetailsFile(file);
 }
 
+// A file takes a write fastest when it covers whole pages, so the first write only fills the page
+// in which the closure blocks begin; every later one is of the full buffer.
+constexpr std::size_t kFilePage = 4096;
+
+void startBlocks(ProblemStore& store, ClosureLines& lines) {
+    lines.writeAt = kClosureBlockBuffer;
+    std::streamoff at = store.detailsFile->tellp();
+    if (at > 0) lines.writeAt -= static_cast<std::size_t>(at) % kFilePage;
+}
+
 void appendToBlock(ProblemStore& store, ClosureLines& lines, std::string_view bytes) {
-    if (lines.blockLength + bytes.size() > kClosureBlockBuffer) flushBlock(store, lines);
-    std::memcpy(lines.blockText.get() + lines.blockLength, bytes.data(), bytes.size());
-    lines.blockLength += bytes.size();
+    while (!bytes.empty()) {
+        std::size_t taken = std::min(bytes.size(), lines.writeAt - lines.blockLength);
+        std::memcpy(lines.blockText.get() + lines.blockLength, bytes.data(), taken);
+        lines.blockLength += taken;
+        bytes.remove_prefix(taken);
+        if (lines.blockLength == lines.writeAt) flushBlock(store, lines);
+    }
 }
 
 void appendLineToBlock(ProblemStore& store, ClosureLines& lines, std::string_view line) {
@@ -188,6 +204,7 @@ void writeAssignment(ProblemStore& store) {
 void writeClosures(ProblemStore& store, bool lastStep) {
     ClosureLines lines;
     writeClosures(store, lastStep, lines);
+    if (lines.blockLength > 0) flushBlock(store, lines);
 }
 
 ClosureLines::ClosureLines()
@@ -195,6 +212,7 @@ ClosureLines::ClosureLines()
       blockText(new char[kClosureBlockBuffer]) {}
 
 void writeClosures(ProblemStore& store, bool lastStep, ClosureLines& lines) {
+    if (lines.writeAt == 0) startBlocks(store, lines);
     appendToBlock(store, lines, kLineEnd);
     appendToBlock(store, lines, kLineEnd);
     appendToBlock(store, lines, "The closures after ");
@@ -220,7 +238,7 @@ void writeClosures(ProblemStore& store, bool lastStep, ClosureLines& lines) {
         }
         appendToBlock(store, lines, {slot, lines.lineLength[x]});
     }
-    flushBlock(store, lines);
+    if (lastStep) flushBlock(store, lines);
 }
 
 void writeNote(ProblemStore& store) {
