@@ -26,14 +26,6 @@ int peekData(ProblemStore& store) {
     }
 }
 
-void skipData(ProblemStore& store) {
-    try {
-        store.dataFile->rdbuf()->sbumpc();
-    } catch (const std::ios_base::failure&) {
-        reportDataError(kReadFailed);
-    }
-}
-
 bool isVariableCharacter(char c) {
     char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     return upper == ' ' || upper == ',' || (upper >= '0' && upper <= '9') ||
@@ -110,22 +102,30 @@ bool atEndOfData(ProblemStore& store) {
 
 void readDataLine(ProblemStore& store, Text& line) {
     line.clear();
-    for (;;) {
-        int c = peekData(store);
-        if (c == kEndOfFile || c == kCtrlZ || c == kCarriageReturn) break;
-        if (line.size() == kMaxTextLength) break;
-        line.append(static_cast<char>(c));
-        skipData(store);
-    }
-    // Only 255 characters of a line are ever kept: the rest is passed over, whatever its length.
-    for (;;) {
-        int c = peekData(store);
-        if (c == kEndOfFile || c == kCtrlZ) break;
-        skipData(store);
-        if (c == kCarriageReturn) {
-            if (peekData(store) == kLineFeed) skipData(store);
-            break;
+    // The stream buffer is used directly, one character at a time: nothing but the line is ever
+    // held, and its inline fast path keeps long lines cheap to pass over.
+    std::streambuf& data = *store.dataFile->rdbuf();
+    try {
+        for (;;) {
+            int c = data.sgetc();
+            if (c == kEndOfFile || c == kCtrlZ || c == kCarriageReturn) break;
+            if (line.size() == kMaxTextLength) break;
+            line.append(static_cast<char>(c));
+            data.sbumpc();
         }
+        // Only 255 characters of a line are ever kept: the rest is passed over, whatever its
+        // length.
+        for (;;) {
+            int c = data.sgetc();
+            if (c == kEndOfFile || c == kCtrlZ) break;
+            data.sbumpc();
+            if (c == kCarriageReturn) {
+                if (data.sgetc() == kLineFeed) data.sbumpc();
+                break;
+            }
+        }
+    } catch (const std::ios_base::failure&) {
+        reportDataError(kReadFailed);
     }
     std::size_t comment = line.view().find('{');
     if (comment != std::string_view::npos) line.eraseBack(line.size() - comment);

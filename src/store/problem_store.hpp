@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -38,6 +39,9 @@ struct ProblemStore {
     std::unique_ptr<std::istream> dataFile;
     std::unique_ptr<std::ostream> detailsFile;
     Console console;
+    // For each slot of a name's hash, the variable last found by that name: a hint that
+    // findVariable checks before it trusts it, so that a lookup rarely walks the whole table.
+    mutable std::array<VarIndex, 1024> lookupHints{};
 
     VarSet& meetSet(int premise) { return meetColumn[premise - 1]; }
     VarSet& joinSet(int premise) { return joinColumn[premise - 1]; }
