@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/run_harness.hpp"
 
@@ -30,6 +31,33 @@ TEST(FindVariable, SeesOnlyTheVariablesInUse) {
     fixture.declare({"a", "b"});
     fixture.store.varCount = 1;
     EXPECT_EQ(findVariable(fixture.store, "b"), 0);
+}
+
+// Lookups remember where they found a name; what they remember must never outlive the names.
+TEST(FindVariable, EarlierLookupsDoNotMisleadLaterOnes) {
+    StoreFixture fixture;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 255; ++i) {
+        names.push_back("v" + std::to_string(i));
+        fixture.declare({names.back()});
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 255; ++i) ASSERT_EQ(findVariable(fixture.store, names[i - 1]), i);
+    }
+    EXPECT_EQ(findVariable(fixture.store, "v256"), 0);
+
+    fixture.store.varCount = 100;
+    EXPECT_EQ(findVariable(fixture.store, "v200"), 0);
+    fixture.store.nameOf(50).assign("w");
+    EXPECT_EQ(findVariable(fixture.store, "v50"), 0);
+    EXPECT_EQ(findVariable(fixture.store, "w"), 50);
+
+    resetStore(fixture.store);
+    allocateTables(fixture.store);
+    fixture.store.varCount = 0;
+    fixture.declare({"v3", "v2", "v1"});
+    EXPECT_EQ(findVariable(fixture.store, "v1"), 3);
+    EXPECT_EQ(findVariable(fixture.store, "v3"), 1);
 }
 
 TEST(NewAuxVariable, IsNamedAfterItsOwnNumber) {
