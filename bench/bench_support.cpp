@@ -22,6 +22,6 @@ std::string instanceBytes(std::string_view name) {
 LoadedStore::LoadedStore(const std::string& dataFileBytes) {
     resetStore(store);
     allocateTables(store);
-    store.dataFile = std::make_unique<std::istringstream>(dataFileBytes);
+    useDataFile(store, std::make_unique<std::istringstream>(dataFileBytes));
     readSentenceSections(store);
 }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         store.detailsOn = true;
         store.allDetails = true;
         store.detailsFile = std::make_unique<std::ostream>(&detailsSink);
-        store.dataFile = std::make_unique<std::istringstream>(bytes.str());
+        useDataFile(store, std::make_unique<std::istringstream>(bytes.str()));
         readSentenceSections(store);
         computeClosures(store);
         bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);

@@ -26,7 +26,7 @@ void readerOn(benchmark::State& state, const char* instance) {
         state.PauseTiming();
         store.varCount = 0;
         store.premiseCount = 0;
-        store.dataFile = std::make_unique<std::istringstream>(bytes);
+        useDataFile(store, std::make_unique<std::istringstream>(bytes));
         state.ResumeTiming();
         readSentenceSections(store);
         benchmark::DoNotOptimize(store.premiseCount);

@@ -55,7 +55,7 @@ struct Session {
     explicit Session(std::string_view bytes) {
         resetStore(store);
         allocateTables(store);
-        store.dataFile = std::make_unique<std::istringstream>(std::string(bytes));
+        useDataFile(store, std::make_unique<std::istringstream>(std::string(bytes)));
     }
 };
 

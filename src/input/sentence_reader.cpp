@@ -1,5 +1,7 @@
 #include "input/sentence_reader.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <ios>
 #include <string>
 
@@ -17,13 +19,40 @@ constexpr int kCtrlZ = 26;
 
 constexpr std::string_view kReadFailed = "74: the data file cannot be read";
 
-// A failed read of the data file surfaces as an exception of the stream buffer.
-int peekData(ProblemStore& store) {
+// Makes the next byte of the data file visible in the window; false at the physical end. The
+// window takes only what the stream buffer already holds, so a read fails where it would fail
+// byte by byte. A failed read surfaces as an exception of the stream buffer.
+bool fillWindow(ProblemStore& store) {
+    DataWindow& window = store.dataWindow;
+    if (window.source != store.dataFile.get()) useDataFile(store, std::move(store.dataFile));
+    if (window.at < window.end) return true;
+    std::streambuf& data = *store.dataFile->rdbuf();
     try {
-        return store.dataFile->rdbuf()->sgetc();
+        std::streamsize ready = data.in_avail();
+        if (ready <= 0) {
+            if (data.sgetc() == kEndOfFile) return false;
+            ready = std::max<std::streamsize>(data.in_avail(), 1);
+        }
+        ready = std::min<std::streamsize>(ready, DataWindow::kCapacity);
+        std::streamsize taken = data.sgetn(window.bytes.data(), ready);
+        window.at = 0;
+        window.end = taken > 0 ? static_cast<std::size_t>(taken) : 0;
     } catch (const std::ios_base::failure&) {
         reportDataError(kReadFailed);
     }
+    return window.end > 0;
+}
+
+// How many of the count bytes at from come before the first byte c (count when there is none).
+std::size_t spanBefore(const char* from, std::size_t count, int c) {
+    const void* found = std::memchr(from, c, count);
+    return found == nullptr ? count
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - from);
+}
+
+int peekData(ProblemStore& store) {
+    if (!fillWindow(store)) return kEndOfFile;
+    return static_cast<unsigned char>(store.dataWindow.bytes[store.dataWindow.at]);
 }
 
 bool isVariableCharacter(char c) {
@@ -102,30 +131,33 @@ bool atEndOfData(ProblemStore& store) {
 
 void readDataLine(ProblemStore& store, Text& line) {
     line.clear();
-    // The stream buffer is used directly, one character at a time: nothing but the line is ever
-    // held, and its inline fast path keeps long lines cheap to pass over.
-    std::streambuf& data = *store.dataFile->rdbuf();
-    try {
-        for (;;) {
-            int c = data.sgetc();
-            if (c == kEndOfFile || c == kCtrlZ || c == kCarriageReturn) break;
-            if (line.size() == kMaxTextLength) break;
-            line.append(static_cast<char>(c));
-            data.sbumpc();
+    DataWindow& window = store.dataWindow;
+    // The line up to its end, the file's end or its 255th character.
+    while (line.size() < kMaxTextLength && fillWindow(store)) {
+        const char* from = window.bytes.data() + window.at;
+        std::size_t count = std::min(window.end - window.at, kMaxTextLength - line.size());
+        std::size_t k = spanBefore(from, count, kCarriageReturn);
+        k = spanBefore(from, k, kCtrlZ);
+        line.append(std::string_view(from, k));
+        window.at += k;
+        if (k < count) break;
+    }
+    // Only 255 characters of a line are ever kept: the rest is passed over, whatever its length.
+    while (fillWindow(store)) {
+        const char* from = window.bytes.data() + window.at;
+        std::size_t count = window.end - window.at;
+        std::size_t span = spanBefore(from, count, kCarriageReturn);
+        std::size_t beforeFileEnd = spanBefore(from, span, kCtrlZ);
+        if (beforeFileEnd < span) {
+            window.at += beforeFileEnd;
+            break;
         }
-        // Only 255 characters of a line are ever kept: the rest is passed over, whatever its
-        // length.
-        for (;;) {
-            int c = data.sgetc();
-            if (c == kEndOfFile || c == kCtrlZ) break;
-            data.sbumpc();
-            if (c == kCarriageReturn) {
-                if (data.sgetc() == kLineFeed) data.sbumpc();
-                break;
-            }
+        window.at += span;
+        if (span < count) {
+            ++window.at;
+            if (peekData(store) == kLineFeed) ++window.at;
+            break;
         }
-    } catch (const std::ios_base::failure&) {
-        reportDataError(kReadFailed);
     }
     std::size_t comment = line.view().find('{');
     if (comment != std::string_view::npos) line.eraseBack(line.size() - comment);
@@ -191,6 +223,6 @@ void readSentenceSections(ProblemStore& store) {
     if (atEndOfData(store)) reportDataError("16: \"\\end\" is missing");
     readDataLine(store, line);
     if (!line.contains("\\end")) reportDataError("17: \"\\end\" is expected here");
-    store.dataFile.reset();
+    useDataFile(store, nullptr);
     if (store.allDetails) writeAssignment(store);
 }

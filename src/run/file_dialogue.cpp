@@ -53,7 +53,7 @@ void openDataFile(ProblemStore& store) {
         if (!isDirectory(name)) {
             auto file = std::make_unique<std::ifstream>(name, std::ios::binary);
             if (file->is_open()) {
-                store.dataFile = std::move(file);
+                useDataFile(store, std::move(file));
                 return;
             }
         }

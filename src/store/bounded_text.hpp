@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +20,11 @@ struct BoundedText {
         append(text);
     }
     void append(std::string_view text) {
-        std::size_t room = Capacity - length;
-        std::size_t taken = text.size() < room ? text.size() : room;
-        for (std::size_t i = 0; i < taken; ++i) chars[length + i] = text[i];
-        length = static_cast<std::uint16_t>(length + taken);
+        // The length is kept in a local: a store through a char could otherwise change it.
+        const std::size_t used = length;
+        const std::size_t taken = std::min(text.size(), Capacity - used);
+        std::copy_n(text.data(), taken, chars.data() + used);
+        length = static_cast<std::uint16_t>(used + taken);
     }
     void append(char c) {
         if (length < Capacity) chars[length++] = c;

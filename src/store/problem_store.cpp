@@ -15,6 +15,7 @@ void resetStore(ProblemStore& store) {
     store.conclusionLeft = 0;
     store.conclusionRight = 0;
     store.lookupHints.fill(0);
+    useDataFile(store, nullptr);
 }
 
 namespace {
@@ -80,4 +81,11 @@ VarIndex newAuxVariable(ProblemStore& store) {
     name.assign("@");
     name.append(std::to_string(store.varCount));
     return static_cast<VarIndex>(store.varCount);
+}
+
+void useDataFile(ProblemStore& store, std::unique_ptr<std::istream> file) {
+    store.dataFile = std::move(file);
+    store.dataWindow.at = 0;
+    store.dataWindow.end = 0;
+    store.dataWindow.source = store.dataFile.get();
 }

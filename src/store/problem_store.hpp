@@ -14,6 +14,17 @@
 constexpr int kMaxVariables = 255;
 constexpr int kMaxPremises = 500;
 
+// The bytes taken from the data file's stream that the reader has not used yet. They are taken
+// only as far as the stream already holds them, so reading is never ahead of its stream by more
+// than the stream's own buffer.
+struct DataWindow {
+    static constexpr std::size_t kCapacity = 8192;
+    std::array<char, kCapacity> bytes;
+    std::size_t at = 0;
+    std::size_t end = 0;
+    const std::istream* source = nullptr;  // the stream the bytes come from
+};
+
 // All state of one run. Tables are numbered from 1, as the variables and premises are.
 struct ProblemStore {
     ProblemStore(std::istream& consoleInput, std::ostream& consoleOutput)
@@ -36,7 +47,8 @@ struct ProblemStore {
     std::int16_t traceDepth = 0;
     FileName dataFileName;
     FileName detailsFileName;
-    std::unique_ptr<std::istream> dataFile;
+    std::unique_ptr<std::istream> dataFile;  // set and closed with useDataFile
+    DataWindow dataWindow;
     std::unique_ptr<std::ostream> detailsFile;
     Console console;
     // For each slot of a name's hash, the variable last found by that name: a hint that
@@ -54,3 +66,5 @@ void allocateTables(ProblemStore& store);
 // The variable whose name is the first four characters of name, or 0.
 VarIndex findVariable(const ProblemStore& store, std::string_view name);
 VarIndex newAuxVariable(ProblemStore& store);
+// Makes file the data file (nothing for none), forgetting what was taken from the one before.
+void useDataFile(ProblemStore& store, std::unique_ptr<std::istream> file);

@@ -43,7 +43,7 @@ struct Outcome {
 
 Outcome readSections(std::unique_ptr<std::istream> dataFile) {
     StoreFixture fixture;
-    fixture.store.dataFile = std::move(dataFile);
+    useDataFile(fixture.store, std::move(dataFile));
     auto report = fatalReportOf([&] { readSentenceSections(fixture.store); });
     return {report, std::string(fixture.store.sentenceName.view()), fixture.store.conclusionLeft,
             fixture.store.conclusionRight};
@@ -261,7 +261,7 @@ TEST(DataFileFaults, FiftyMegabytes) {
         // The source outlives the stream, which the reader closes after a good end line.
         GeneratedSource source(c.head, c.pattern, kBig, c.tail);
         StoreFixture fixture;
-        fixture.store.dataFile = std::make_unique<std::istream>(&source);
+        useDataFile(fixture.store, std::make_unique<std::istream>(&source));
         auto report = fatalReportOf([&] { readSentenceSections(fixture.store); });
         EXPECT_EQ(report ? std::string(report->message.view()) : "", c.message);
         if (c.message.empty()) {

@@ -74,7 +74,7 @@ TEST(DetailsFileFaults, StreamThatFailsAfterSomeBytes) {
         auto fixture = std::make_unique<StoreFixture>();
         fixture->detailsInto('A');
         fixture->store.detailsFile.reset(details);
-        fixture->store.dataFile = std::make_unique<std::istringstream>(kSmallSentence);
+        useDataFile(fixture->store, std::make_unique<std::istringstream>(kSmallSentence));
         auto report = fatalReportOf([&] {
             readSentenceSections(fixture->store);
             computeClosures(fixture->store);

@@ -21,7 +21,7 @@ std::string repeatedText(std::string_view piece, int times) {
 // A store whose data file is the given bytes, already open as after the file dialogue.
 struct Reader : StoreFixture {
     explicit Reader(const std::string& bytes) {
-        store.dataFile = std::make_unique<std::istringstream>(bytes);
+        useDataFile(store, std::make_unique<std::istringstream>(bytes));
     }
     std::optional<FatalReport> read() {
         return fatalReportOf([&] { readSentenceSections(store); });
@@ -70,9 +70,9 @@ struct LineCase {
     std::vector<std::string> lines;
 };
 
-TEST(ReadDataLine, LineEndsCommentsAndTheEndOfTheFile) {
+std::vector<LineCase> lineCases() {
     const std::string x255(255, 'x');
-    const LineCase cases[] = {
+    return {
         {"ab\rcd", {"ab", "cd"}},
         {"ab\r\ncd\r\n", {"ab", "cd"}},
         {"ab\ncd\n\r", {"ab\ncd\n"}},
@@ -93,9 +93,56 @@ TEST(ReadDataLine, LineEndsCommentsAndTheEndOfTheFile) {
         {std::string(260, 'x') + "\x1a\rnext", {x255}},
         {std::string(254, 'x') + "{" + "\rnext", {std::string(254, 'x'), "next"}},
     };
-    for (const LineCase& c : cases) {
+}
+
+TEST(ReadDataLine, LineEndsCommentsAndTheEndOfTheFile) {
+    for (const LineCase& c : lineCases()) {
         Reader reader(c.bytes);
         EXPECT_EQ(reader.lines(), c.lines) << c.bytes.substr(0, 20);
+    }
+}
+
+// Hands out the bytes one at a time, as a pipe or a slow device may.
+class TrickleBuffer : public std::streambuf {
+  public:
+    explicit TrickleBuffer(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (next_ >= bytes_.size()) return traits_type::eof();
+        current_ = bytes_[next_++];
+        setg(&current_, &current_, &current_ + 1);
+        return traits_type::to_int_type(current_);
+    }
+
+  private:
+    std::string bytes_;
+    std::size_t next_ = 0;
+    char current_ = 0;
+};
+
+struct TrickleStream : std::istream {
+    explicit TrickleStream(std::string bytes) : std::istream(nullptr), buffer(std::move(bytes)) {
+        rdbuf(&buffer);
+    }
+    TrickleBuffer buffer;
+};
+
+// The reader takes bytes in pieces of what the stream holds; a line is the same wherever the
+// pieces happen to end.
+TEST(ReadDataLine, TheSameLinesWhateverPiecesTheStreamHoldsThemIn) {
+    for (const LineCase& c : lineCases()) {
+        Reader reader(c.bytes);
+        useDataFile(reader.store, std::make_unique<TrickleStream>(c.bytes));
+        EXPECT_EQ(reader.lines(), c.lines) << "byte by byte: " << c.bytes.substr(0, 20);
+        // A line of p before the case puts its bytes across the first 8192-byte piece's end.
+        for (std::size_t before = 8185; before <= 8194; ++before) {
+            std::vector<std::string> expected = {std::string(255, 'p')};
+            expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+            Reader shifted(std::string(before, 'p') + "\r\n" + c.bytes);
+            EXPECT_EQ(shifted.lines(), expected) << before << ": " << c.bytes.substr(0, 20);
+        }
     }
 }
 
@@ -479,7 +526,7 @@ struct FailingDataFile : std::istream {
 TEST(ReadSentenceSections, AReadErrorEndsTheRun) {
     for (const std::string first : {"", "\\name\r\nN\r\n\\variables\r\na b\r\n"}) {
         StoreFixture fixture;
-        fixture.store.dataFile = std::make_unique<FailingDataFile>(first);
+        useDataFile(fixture.store, std::make_unique<FailingDataFile>(first));
         auto report = fatalReportOf([&] { readSentenceSections(fixture.store); });
         ASSERT_TRUE(report.has_value()) << first.size();
         EXPECT_EQ(report->kind, FatalKind::DataError);

@@ -38,7 +38,7 @@ std::vector<std::string> repeated(int count, const std::string& premise) {
 }
 
 std::optional<FatalReport> readSections(StoreFixture& fixture, const std::string& bytes) {
-    fixture.store.dataFile = std::make_unique<std::istringstream>(bytes);
+    useDataFile(fixture.store, std::make_unique<std::istringstream>(bytes));
     return fatalReportOf([&] { readSentenceSections(fixture.store); });
 }
 
@@ -178,7 +178,7 @@ TEST(Limits, DataLineLengths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StoreFixture fixture;
-        fixture.store.dataFile = std::make_unique<std::istringstream>(c.line + "\r\nnext\r\n");
+        useDataFile(fixture.store, std::make_unique<std::istringstream>(c.line + "\r\nnext\r\n"));
         Text line;
         readDataLine(fixture.store, line);
         EXPECT_EQ(line.view(), c.kept);

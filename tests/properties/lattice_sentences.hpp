@@ -125,7 +125,7 @@ struct ProgramDecision {
 inline ProgramDecision decideByProgram(const std::string& dataFile) {
     StoreFixture fixture;
     ProblemStore& store = fixture.store;
-    store.dataFile = std::make_unique<std::istringstream>(dataFile);
+    useDataFile(store, std::make_unique<std::istringstream>(dataFile));
     ProgramDecision decision;
     decision.report = fatalReportOf([&] {
         readSentenceSections(store);

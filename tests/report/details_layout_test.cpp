@@ -131,7 +131,7 @@ const std::string kExampleLevelP = crlfLines({
 
 // The stages of a run after the file dialogue, on the given data file bytes.
 void runOn(StoreFixture& fixture, const std::string& data) {
-    fixture.store.dataFile = std::make_unique<std::istringstream>(data);
+    useDataFile(fixture.store, std::make_unique<std::istringstream>(data));
     readSentenceSections(fixture.store);
     computeClosures(fixture.store);
     announceVerdict(fixture.store);
@@ -157,9 +157,11 @@ TEST(DetailsReport, WholeFileOfTheExampleAtLevelP) {
 TEST(DetailsReport, ACompoundConclusionSideIsTracedAfterTheConclusionBlock) {
     StoreFixture fixture;
     fixture.detailsInto('A');
-    fixture.store.dataFile = std::make_unique<std::istringstream>(
-        "\\name\r\nExample\r\n\\variables\r\na, b, c, d\r\n\\premises\r\na < b+c\r\nb+c < d\r\n"
-        "\\conclusion\r\na*b < c\r\n\\end\r\n");
+    useDataFile(
+        fixture.store,
+        std::make_unique<std::istringstream>(
+            "\\name\r\nExample\r\n\\variables\r\na, b, c, d\r\n\\premises\r\na < b+c\r\nb+c < d\r\n"
+            "\\conclusion\r\na*b < c\r\n\\end\r\n"));
     readSentenceSections(fixture.store);
     EXPECT_EQ(fixture.details(),
               crlfLines({

@@ -140,7 +140,7 @@ std::vector<std::string> exampleAtLevelA() {
 // A store whose data file is read in-process, the details going where detailsInto puts them.
 struct DetailsRun : StoreFixture {
     void readData(std::string_view data) {
-        store.dataFile = std::make_unique<std::istringstream>(std::string(data));
+        useDataFile(store, std::make_unique<std::istringstream>(std::string(data)));
         readSentenceSections(store);
     }
     void run(char level, std::string_view data) {
