@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_checks.hpp"
 #include "input/sentence_reader.hpp"
 #include "run/fatal_report.hpp"
 #include "store/problem_store.hpp"
@@ -16,13 +17,6 @@
 namespace {
 
 constexpr char kCtrlZ = 26;
-
-// A broken property is a finding: name its line, then stop as a crash does.
-void check(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "%s:%d: property broken\n", __FILE__, line);
-    __builtin_trap();
-}
 
 // The lines of a data file: it ends at its first Ctrl-Z, a line ends at a carriage return (with a
 // line feed right after it), only 255 characters of a line count, and a comment starts at "{".
@@ -59,6 +53,8 @@ struct Session {
     }
 };
 
+// The reports of the reader itself; any premise or conclusion side may also end with one of the
+// reduction's.
 constexpr std::string_view kReaderMessages[] = {
     "9: \"\\name\" is missing form file",
     "10: \"\\variables\" is missing form file",
@@ -67,22 +63,8 @@ constexpr std::string_view kReaderMessages[] = {
     "15: \"\\conclusion\" is missing",
     "16: \"\\end\" is missing",
     "17: \"\\end\" is expected here",
-    "22:",
-    "23: Syntax error in above line",
-    "25: invalid occurrence of < sign",
-    "26: double occurrrence of < sign",
-    "29: Syntax error in above line",
-    "31: at outer",
-    "32: too many )",
-    "35: Syntax",
-    "36: Syntax",
-    "39: Syntax",
-    "40: Syntax",
-    "46: Invalid variable reference",
     "53: invalid character at variables",
-    "56: too many variables",
     "61: variable-name too long",
-    "71: more than 500 reduced premises",
     "73: conclusion side too long",
 };
 
@@ -121,9 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         readSentenceSections(store);
     } catch (const FatalReport& report) {
-        bool known = false;
-        for (std::string_view message : kReaderMessages) known = known || report.message == message;
-        check(known);
+        check(isOneOf(report.message.view(), kReaderMessages) ||
+              isOneOf(report.message.view(), kReductionMessages));
         // The 256th name is counted before it is refused; nothing reads the count after that.
         bool refusedName = report.message == "11: too many variables";
         check(store.varCount >= 0 && store.varCount <= kMaxVariables + (refusedName ? 1 : 0));

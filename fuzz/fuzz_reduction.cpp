@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_checks.hpp"
 #include "reduction/premise_reduction.hpp"
 #include "run/fatal_report.hpp"
 #include "store/problem_store.hpp"
@@ -18,31 +19,6 @@ namespace {
 
 constexpr std::string_view kNames[] = {"a", "b", "c", "d", "x", "y", "abcd", "e", "A"};
 constexpr int kFillerCount = 231;
-
-// Every way in which the reduction of one premise can end the run.
-constexpr std::string_view kReductionMessages[] = {
-    "22:",
-    "23: Syntax error in above line",
-    "25: invalid occurrence of < sign",
-    "26: double occurrrence of < sign",
-    "29: Syntax error in above line",
-    "31: at outer",
-    "32: too many )",
-    "35: Syntax",
-    "36: Syntax",
-    "39: Syntax",
-    "40: Syntax",
-    "46: Invalid variable reference",
-    "56: too many variables",
-    "71: more than 500 reduced premises",
-};
-
-// A broken property is a finding: name its line, then stop as a crash does.
-void check(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "%s:%d: property broken\n", __FILE__, line);
-    __builtin_trap();
-}
 
 struct Session {
     std::istringstream consoleInput;
@@ -94,12 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         reducePremise(store, premise);
     } catch (const FatalReport& report) {
         reported = true;
-        // Not "72: premise nested too deeply": 255 characters are far too few to nest a thousand
-        // reductions.
-        bool known = false;
-        for (std::string_view message : kReductionMessages)
-            known = known || report.message == message;
-        check(known);
+        check(isOneOf(report.message.view(), kReductionMessages));
     }
 
     check(store.varCount >= userCount && store.varCount <= kMaxVariables);

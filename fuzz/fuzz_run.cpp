@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_checks.hpp"
 #include "run/run_program.hpp"
 
 namespace {
@@ -25,13 +26,6 @@ namespace {
 std::string folder;
 std::string dataPath;
 std::string detailsPath;
-
-// A broken property is a finding: name its line, then stop as a crash does.
-void check(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "%s:%d: property broken\n", __FILE__, line);
-    __builtin_trap();
-}
 
 std::string_view takeLine(std::string_view& input) {
     std::size_t end = input.find('\n');

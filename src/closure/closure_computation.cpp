@@ -36,14 +36,10 @@ bool isEmpty(const VarSet& set, int words) {
 
 void exclude(VarSet& set, int v) { set.words[v >> 6] &= ~(Word{1} << (v & 63)); }
 
-// Calls visit(v) for every member v of set, in ascending number.
-template <typename Visit>
-void forEachMember(const VarSet& set, int words, Visit&& visit) {
-    for (int w = 0; w < words; ++w) {
-        for (Word bits = set.words[w]; bits != 0; bits &= bits - 1) {
-            visit(w * 64 + std::countr_zero(bits));
-        }
-    }
+int memberCount(const VarSet& set, int words) {
+    int count = 0;
+    for (int w = 0; w < words; ++w) count += std::popcount(set.words[w]);
+    return count;
 }
 
 int firstMember(const VarSet& set, int words) {
@@ -124,9 +120,7 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
     // which saves passes but makes the pass count depend on the order of the premises.
     bool changed = true;
     while (changed) {
-        long examined = 0;
-        forEachMember(toExamine, words, [&](int) { ++examined; });
-        spent += examined * premiseCount;
+        spent += static_cast<long>(memberCount(toExamine, words)) * premiseCount;
         if (budget != kNoBudget && spent > budget) return false;
 
         changed = false;
@@ -215,9 +209,7 @@ void propagate(ProblemStore& store, const VarSet& allVariables) {
     constexpr int kRow = kMaxPremises + 1;
     // Row 0 holds the size of every meet side; the row of each variable starts as its copy.
     for (int i = 1; i <= premiseCount; ++i) {
-        int size = 0;
-        forEachMember(store.meetSet(i), words, [&](int) { ++size; });
-        p.missing[i] = static_cast<std::int16_t>(size);
+        p.missing[i] = static_cast<std::int16_t>(memberCount(store.meetSet(i), words));
     }
     for (int k = 1; k <= varCount; ++k) {
         std::copy_n(p.missing.get() + 1, premiseCount, p.missing.get() + k * kRow + 1);

@@ -1,7 +1,6 @@
 #include "report/details_report.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -92,14 +91,11 @@ std::size_t buildClosureLine(ProblemStore& store, int x, char* out) {
     put(name);
     put("  [");
     const VarSet& closure = store.closureOf(x);
-    for (std::size_t w = 0; w < closure.words.size(); ++w) {
-        for (std::uint64_t bits = closure.words[w]; bits != 0; bits &= bits - 1) {
-            int y = static_cast<int>(w * 64) + std::countr_zero(bits);
-            if (y < 1 || y > store.varCount) continue;
-            put(store.nameOf(y).view());
-            put(" ");
-        }
-    }
+    forEachMember(closure, static_cast<int>(closure.words.size()), [&](int y) {
+        if (y < 1 || y > store.varCount) return;
+        put(store.nameOf(y).view());
+        put(" ");
+    });
     put("]");
     put(kLineEnd);
     return static_cast<std::size_t>(at - out);

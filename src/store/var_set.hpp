@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 using VarIndex = std::uint8_t;  // 1..255; 0 means no variable
@@ -17,3 +18,14 @@ struct VarSet {
     void intersect(const VarSet& other);         // *this := *this ∩ other
     bool operator==(const VarSet& other) const = default;
 };
+
+// Calls visit(v) for every member v of set in ascending number, looking only at its first words
+// 64-bit words (all four hold 0..255; fewer suffice when the members are known to be smaller).
+template <typename Visit>
+void forEachMember(const VarSet& set, int words, Visit&& visit) {
+    for (int w = 0; w < words; ++w) {
+        for (std::uint64_t bits = set.words[w]; bits != 0; bits &= bits - 1) {
+            visit(w * 64 + std::countr_zero(bits));
+        }
+    }
+}

@@ -49,12 +49,8 @@ Outcome readSections(std::unique_ptr<std::istream> dataFile) {
             fixture.store.conclusionRight};
 }
 
-// The process's peak of resident memory in kilobytes, started afresh; 0 when it cannot be reset.
-long restartedPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    if (!clear) return 0;
+// The process's peak of resident memory in kilobytes, 0 when it cannot be read.
+long peakKilobytes() {
     std::ifstream status("/proc/self/status");
     std::string field;
     while (status >> field) {
@@ -67,17 +63,13 @@ long restartedPeak() {
     return 0;
 }
 
-long peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string field;
-    while (status >> field) {
-        if (field == "VmHWM:") {
-            long kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes;
-        }
-    }
-    return 0;
+// The process's peak of resident memory in kilobytes, started afresh; 0 when it cannot be reset.
+long restartedPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    if (!clear) return 0;
+    return peakKilobytes();
 }
 
 }  // namespace

@@ -10,17 +10,6 @@
 
 namespace {
 
-void expectReport(const std::optional<FatalReport>& report, FatalKind kind,
-                  std::string_view message, std::optional<std::string_view> lineAbove) {
-    ASSERT_TRUE(report.has_value()) << "expected the report " << message;
-    EXPECT_EQ(report->kind, kind);
-    EXPECT_EQ(report->message.view(), message);
-    EXPECT_EQ(report->hasLineAbove, lineAbove.has_value());
-    if (lineAbove) {
-        EXPECT_EQ(report->lineAbove.view(), *lineAbove);
-    }
-}
-
 // The members of a set by name, in ascending number: {a,c}.
 std::string namesOf(ProblemStore& store, const VarSet& members) {
     std::string text = "{";

@@ -10,18 +10,6 @@
 
 namespace {
 
-// The report an action ends with: kind, message and the console line above the block, if any.
-void expectReport(const std::optional<FatalReport>& report, FatalKind kind,
-                  std::string_view message, std::optional<std::string_view> lineAbove) {
-    ASSERT_TRUE(report.has_value()) << "expected the report " << message;
-    EXPECT_EQ(report->kind, kind);
-    EXPECT_EQ(report->message.view(), message);
-    EXPECT_EQ(report->hasLineAbove, lineAbove.has_value());
-    if (lineAbove) {
-        EXPECT_EQ(report->lineAbove.view(), *lineAbove);
-    }
-}
-
 TEST(FindRelationSign, PositionOfTheSingleSign) {
     EXPECT_EQ(findRelationSign("a<b"), 2);
     EXPECT_EQ(findRelationSign("(a+b)*c<d"), 8);

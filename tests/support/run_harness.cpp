@@ -1,5 +1,7 @@
 #include "support/run_harness.hpp"
 
+#include <gtest/gtest.h>
+
 StoreFixture::StoreFixture() {
     resetStore(store);
     allocateTables(store);
@@ -29,4 +31,15 @@ std::string crlfLines(std::initializer_list<std::string_view> lines) {
         text += "\r\n";
     }
     return text;
+}
+
+void expectReport(const std::optional<FatalReport>& report, FatalKind kind,
+                  std::string_view message, std::optional<std::string_view> lineAbove) {
+    ASSERT_TRUE(report.has_value()) << "expected the report " << message;
+    EXPECT_EQ(report->kind, kind);
+    EXPECT_EQ(report->message.view(), message);
+    EXPECT_EQ(report->hasLineAbove, lineAbove.has_value());
+    if (lineAbove) {
+        EXPECT_EQ(report->lineAbove.view(), *lineAbove);
+    }
 }

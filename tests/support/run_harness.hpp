@@ -34,5 +34,10 @@ std::optional<FatalReport> fatalReportOf(Action&& action) {
     return std::nullopt;
 }
 
+// Checks the report an action ended with: kind, message and the console line above the block, if
+// any (nothing for none).
+void expectReport(const std::optional<FatalReport>& report, FatalKind kind,
+                  std::string_view message, std::optional<std::string_view> lineAbove);
+
 // Lines joined with CR LF, each one ended: the way the program writes every line.
 std::string crlfLines(std::initializer_list<std::string_view> lines);

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the fuzz targets share: how a broken property stops the run, and the reports that reading
+// and reducing premises may end with.
+
+#include <cstdio>
+#include <string_view>
+
+// A broken property is a finding: name its line, then stop as a crash does.
+inline void check(bool condition, int line = __builtin_LINE(),
+                  const char* file = __builtin_FILE()) {
+    if (condition) return;
+    std::fprintf(stderr, "%s:%d: property broken\n", file, line);
+    __builtin_trap();
+}
+
+// Every way in which the reduction of one premise can end the run. Not "72: premise nested too
+// deeply": 255 characters are far too few to nest a thousand reductions.
+inline constexpr std::string_view kReductionMessages[] = {
+    "22:",
+    "23: Syntax error in above line",
+    "25: invalid occurrence of < sign",
+    "26: double occurrrence of < sign",
+    "29: Syntax error in above line",
+    "31: at outer",
+    "32: too many )",
+    "35: Syntax",
+    "36: Syntax",
+    "39: Syntax",
+    "40: Syntax",
+    "46: Invalid variable reference",
+    "56: too many variables",
+    "71: more than 500 reduced premises",
+};
+
+template <typename Messages>
+bool isOneOf(std::string_view message, const Messages& messages) {
+    for (std::string_view known : messages) {
+        if (message == known) return true;
+    }
+    return false;
+}
