@@ -24,7 +24,12 @@ constexpr std::string_view kReadFailed = "74: the data file cannot be read";
 // byte by byte. A failed read surfaces as an exception of the stream buffer.
 bool fillWindow(ProblemStore& store) {
     DataWindow& window = store.dataWindow;
-    if (window.source != store.dataFile.get()) useDataFile(store, std::move(store.dataFile));
+    if (window.source != store.dataFile.get()) {
+        // A stream set directly, not through useDataFile: its lines are counted on.
+        std::int32_t linesRead = store.dataLineNumber;
+        useDataFile(store, std::move(store.dataFile));
+        store.dataLineNumber = linesRead;
+    }
     if (window.at < window.end) return true;
     std::streambuf& data = *store.dataFile->rdbuf();
     try {
@@ -85,10 +90,14 @@ void readVariables(ProblemStore& store, Text& line) {
             if (store.varCount > kMaxVariables) reportDataError("11: too many variables");
             if (k > kMaxNameLength) reportDataError("61: variable-name too long");
             store.nameOf(store.varCount).assign(line.view().substr(0, k));
+            if (store.sentenceLines != nullptr) {
+                store.sentenceLines->variables.emplace_back(line.view().substr(0, k));
+            }
             line.eraseFront(k + 1);
             deleteLeadingSeparators(line);
         }
     }
+    store.userVarCount = store.varCount;
     for (int i = 1; i < store.varCount; ++i) {
         for (int j = i + 1; j <= store.varCount; ++j) {
             if (store.nameOf(i).view() == store.nameOf(j).view()) {
@@ -106,6 +115,7 @@ VarIndex conclusionVariable(ProblemStore& store, const Text& side) {
         if (v > 0) return v;
     }
     VarIndex aux = newAuxVariable(store);
+    store.auxTermOf(aux).assign(side);
     const VarName& name = store.nameOf(aux);
     // Cutting the premise to 255 characters could change what the sentence says.
     if (name.size() + 1 + side.size() > kMaxTextLength) {
@@ -131,6 +141,7 @@ bool atEndOfData(ProblemStore& store) {
 
 void readDataLine(ProblemStore& store, Text& line) {
     line.clear();
+    ++store.dataLineNumber;
     DataWindow& window = store.dataWindow;
     // The line up to its end, the file's end or its 255th character.
     while (line.size() < kMaxTextLength && fillWindow(store)) {
@@ -187,6 +198,7 @@ void readSentenceSections(ProblemStore& store) {
     if (atEndOfData(store)) reportDataError("9: \"\\name\" is missing form file");
 
     readDataLine(store, store.sentenceName);
+    if (store.sentenceLines != nullptr) store.sentenceLines->name = store.sentenceName.view();
     store.console.writeLine("Name of Horn sentence = ");
     store.console.writeLine(store.sentenceName);
     if (store.detailsOn) writeReportHeader(store, store.sentenceName);
@@ -201,12 +213,21 @@ void readSentenceSections(ProblemStore& store) {
         if (atEndOfData(store) || line.contains("\\conclusion")) break;
         readSqueezedLine(store, line);
         if (line.contains("\\conclusion")) break;
+        if (store.sentenceLines != nullptr) {
+            store.sentenceLines->premises.emplace_back(line.view());
+            store.sentenceLines->premiseLineNumbers.push_back(store.dataLineNumber);
+        }
+        if (!store.reduceWhileReading) continue;
         if (store.detailsOn) writeOriginalPremise(store, line);
         reducePremise(store, line);
     }
     if (atEndOfData(store)) reportDataError("15: \"\\conclusion\" is missing");
 
     readSqueezedLine(store, line);
+    if (store.sentenceLines != nullptr) {
+        store.sentenceLines->conclusion = line.view();
+        store.sentenceLines->conclusionLineNumber = store.dataLineNumber;
+    }
     if (store.detailsOn) writeConclusionBlock(store, line);
     std::size_t sign = line.view().find('<');
     if (sign == std::string_view::npos) {
@@ -216,13 +237,15 @@ void readSentenceSections(ProblemStore& store) {
         store.conclusionLeftText.assign(line.view().substr(0, sign));
         store.conclusionRightText.assign(line.view().substr(sign + 1));
     }
-    store.conclusionLeft = conclusionVariable(store, store.conclusionLeftText);
-    store.conclusionRight = conclusionVariable(store, store.conclusionRightText);
-    if (store.allDetails) writeFurtherDetails(store);
+    if (store.reduceWhileReading) {
+        store.conclusionLeft = conclusionVariable(store, store.conclusionLeftText);
+        store.conclusionRight = conclusionVariable(store, store.conclusionRightText);
+        if (store.allDetails) writeFurtherDetails(store);
+    }
 
     if (atEndOfData(store)) reportDataError("16: \"\\end\" is missing");
     readDataLine(store, line);
     if (!line.contains("\\end")) reportDataError("17: \"\\end\" is expected here");
     useDataFile(store, nullptr);
-    if (store.allDetails) writeAssignment(store);
+    if (store.allDetails && store.reduceWhileReading) writeAssignment(store);
 }

@@ -44,6 +44,7 @@ VarName chooseName(ProblemStore& store, const Text& operand) {
         return VarName(operand.view().substr(0, kMaxNameLength));
     }
     VarIndex aux = newAuxVariable(store);
+    store.auxTermOf(aux).assign(operand);
     VarName name = store.nameOf(aux);
     ++store.traceDepth;
     reduce(store, joined(operand, name));

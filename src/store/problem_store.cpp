@@ -11,6 +11,7 @@ void resetStore(ProblemStore& store) {
     store.closureTable.reset();
     store.variableTable.reset();
     store.varCount = 0;
+    store.userVarCount = 0;
     store.premiseCount = 0;
     store.conclusionLeft = 0;
     store.conclusionRight = 0;
@@ -77,6 +78,7 @@ VarIndex findVariable(const ProblemStore& store, std::string_view name) {
 VarIndex newAuxVariable(ProblemStore& store) {
     if (store.varCount >= kMaxVariables) reportDataError("56: too many variables");
     ++store.varCount;
+    store.auxTermOf(store.varCount).clear();
     VarName& name = store.nameOf(store.varCount);
     name.assign("@");
     name.append(std::to_string(store.varCount));
@@ -88,4 +90,5 @@ void useDataFile(ProblemStore& store, std::unique_ptr<std::istream> file) {
     store.dataWindow.at = 0;
     store.dataWindow.end = 0;
     store.dataWindow.source = store.dataFile.get();
+    store.dataLineNumber = 0;
 }

@@ -5,7 +5,9 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/bounded_text.hpp"
 #include "store/console.hpp"
@@ -13,6 +15,16 @@
 
 constexpr int kMaxVariables = 255;
 constexpr int kMaxPremises = 500;
+
+// Why each member entered each closure, recorded only when the evidence of a verdict is wanted.
+// When y entered closure(x) through reduced premise i, every member of meetSet(i) was already in
+// closure(x) and y was already in closure(j) for every j in joinSet(i); following the reasons
+// back therefore always ends, at members that a closure holds from its start.
+struct ClosureReasons {
+    // enteredBy[x][y]: the reduced premise that put y into closure(x); 0 for y == x and for a y
+    // that is not in closure(x).
+    std::array<std::array<std::int16_t, kMaxVariables + 1>, kMaxVariables + 1> enteredBy{};
+};
 
 // The bytes taken from the data file's stream that the reader has not used yet. They are taken
 // only as far as the stream already holds them, so reading is never ahead of its stream by more
@@ -25,32 +37,62 @@ struct DataWindow {
     const std::istream* source = nullptr;  // the stream the bytes come from
 };
 
+// What the reader keeps of a sentence's lines when asked to (store.sentenceLines): the lines as
+// they were checked, spaces deleted from premise and conclusion lines, each with its line number
+// in the data file.
+struct SentenceLines {
+    std::string name;                     // the line after "\name"
+    std::vector<std::string> variables;   // the user variables in the order they are declared
+    std::vector<std::string> premises;    // every premise line, spaces deleted
+    std::vector<int> premiseLineNumbers;  // premiseLineNumbers[i]: line of premises[i], from 1
+    std::string conclusion;               // the conclusion line, spaces deleted
+    int conclusionLineNumber = 0;         // from 1; 0 before the conclusion is read
+};
+
 // All state of one run. Tables are numbered from 1, as the variables and premises are.
 struct ProblemStore {
     ProblemStore(std::istream& consoleInput, std::ostream& consoleOutput)
         : console{&consoleInput, &consoleOutput} {}
 
-    std::int16_t premiseCount = 0;
-    std::int16_t varCount = 0;
-    VarIndex conclusionLeft = 0;   // p
-    VarIndex conclusionRight = 0;  // q
-    std::unique_ptr<VarSet[]> meetColumn;
-    std::unique_ptr<VarSet[]> joinColumn;
-    std::unique_ptr<VarSet[]> closureTable;
-    std::int32_t stepCount = 0;
-    bool detailsOn = false;
-    bool allDetails = false;
-    std::unique_ptr<VarName[]> variableTable;
-    Text sentenceName;
-    Text conclusionLeftText;
-    Text conclusionRightText;
-    std::int16_t traceDepth = 0;
-    FileName dataFileName;
-    FileName detailsFileName;
+    // The sentence, reduced.
+    std::int16_t premiseCount = 0;             // reduced premises in the premise table, 0..500
+    std::int16_t varCount = 0;                 // variables, user and auxiliary, 0..255
+    std::int16_t userVarCount = 0;             // the user variables are 1..userVarCount
+    VarIndex conclusionLeft = 0;               // p, the variable of the conclusion's left side
+    VarIndex conclusionRight = 0;              // q, the variable of the conclusion's right side
+    std::unique_ptr<VarSet[]> meetColumn;      // meetSet of premises 1..500
+    std::unique_ptr<VarSet[]> joinColumn;      // joinSet of premises 1..500
+    std::unique_ptr<VarSet[]> closureTable;    // closure of variables 1..255
+    std::int32_t stepCount = 0;                // closure passes done
+    std::unique_ptr<VarName[]> variableTable;  // names of variables 1..255
+    // auxTerms[v]: the term that auxiliary variable v stands for, as the reduction took it
+    // (spaces deleted, enclosing parentheses taken off); empty for a user variable.
+    std::array<Text, kMaxVariables + 1> auxTerms;
+
+    // The level of details and the reduction's trace.
+    bool detailsOn = false;       // the details file is written (level A or P)
+    bool allDetails = false;      // level A: closures after every pass, numbering, assignment
+    std::int16_t traceDepth = 0;  // depth of the reduction, shown as dots, 0 outside it
+
+    // Texts taken from the data file.
+    Text sentenceName;         // the line after "\name"
+    Text conclusionLeftText;   // the conclusion before its first "<"
+    Text conclusionRightText;  // the conclusion after its first "<"
+
+    // Files and console.
+    FileName dataFileName;                   // as typed, at most 127 characters
+    FileName detailsFileName;                // as typed, at most 127 characters
     std::unique_ptr<std::istream> dataFile;  // set and closed with useDataFile
-    DataWindow dataWindow;
-    std::unique_ptr<std::ostream> detailsFile;
+    DataWindow dataWindow;                   // bytes of dataFile taken but not yet read
+    std::int32_t dataLineNumber = 0;  // lines of dataFile read so far, counted from its start
+    std::unique_ptr<std::ostream> detailsFile;  // open from the dialogue to the verdict
     Console console;
+
+    // Hooks for uses beyond the dialogue; a run of the dialogue leaves them as they start.
+    SentenceLines* sentenceLines = nullptr;  // when set, the reader keeps the lines here
+    bool reduceWhileReading = true;  // false: the lines are read and checked, nothing is reduced
+    ClosureReasons* closureReasons = nullptr;  // when set, the closure computation fills it
+
     // For each slot of a name's hash, the variable last found by that name: a hint that
     // findVariable checks before it trusts it, so that a lookup rarely walks the whole table.
     mutable std::array<VarIndex, 1024> lookupHints{};
@@ -59,6 +101,7 @@ struct ProblemStore {
     VarSet& joinSet(int premise) { return joinColumn[premise - 1]; }
     VarSet& closureOf(int variable) { return closureTable[variable - 1]; }
     VarName& nameOf(int variable) { return variableTable[variable - 1]; }
+    Text& auxTermOf(int variable) { return auxTerms[static_cast<std::size_t>(variable)]; }
 };
 
 void resetStore(ProblemStore& store);
