@@ -29,6 +29,10 @@ void readSide(const ProblemStore& store, std::string_view premiseText, std::stri
 void recordReducedPremise(ProblemStore& store, std::string_view premiseText) {
     if (store.premiseCount >= kMaxPremises) reportDataError("71: more than 500 reduced premises");
     ++store.premiseCount;
+    if (store.reducedTexts != nullptr) {
+        store.reducedTexts->resize(static_cast<std::size_t>(store.premiseCount));
+        store.reducedTexts->back().assign(premiseText);
+    }
     VarSet& meetSet = store.meetSet(store.premiseCount);
     VarSet& joinSet = store.joinSet(store.premiseCount);
     meetSet.makeEmpty();

@@ -92,6 +92,8 @@ struct ProblemStore {
     SentenceLines* sentenceLines = nullptr;  // when set, the reader keeps the lines here
     bool reduceWhileReading = true;  // false: the lines are read and checked, nothing is reduced
     ClosureReasons* closureReasons = nullptr;  // when set, the closure computation fills it
+    // When set, reducedTexts[i - 1] is the text of reduced premise i as it was recorded.
+    std::vector<std::string>* reducedTexts = nullptr;
 
     // For each slot of a name's hash, the variable last found by that name: a hint that
     // findVariable checks before it trusts it, so that a lookup rarely walks the whole table.
