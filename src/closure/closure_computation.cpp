@@ -65,10 +65,6 @@ int nextPremise(const PremiseSet& set, int after) {
     return 0;
 }
 
-void validate(const ProblemStore& store) {
-    if (store.premiseCount == 0) reportDesignError("1: bad prno");
-}
-
 VarSet initialClosures(ProblemStore& store) {
     VarSet allVariables;
     for (int x = 1; x <= store.varCount; ++x) {
@@ -290,7 +286,6 @@ void computeClosures(ProblemStore& store) {
         computeClosuresByPasses(store);
         return;
     }
-    validate(store);
     VarSet allVariables = initialClosures(store);
     store.stepCount = 0;
     if (runPasses(store, allVariables, nullptr, kPassBudget)) return;
@@ -301,7 +296,6 @@ void computeClosures(ProblemStore& store) {
 }
 
 void computeClosuresByPasses(ProblemStore& store) {
-    validate(store);
     VarSet allVariables = initialClosures(store);
     store.stepCount = 0;
     std::unique_ptr<ClosureLines> written;
@@ -313,7 +307,6 @@ void computeClosuresByPasses(ProblemStore& store) {
 }
 
 void computeClosuresByPropagation(ProblemStore& store) {
-    validate(store);
     VarSet allVariables = initialClosures(store);
     store.stepCount = 0;
     propagate(store, allVariables);
