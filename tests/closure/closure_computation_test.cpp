@@ -104,16 +104,14 @@ TEST(ComputeClosures, InPlaceUpdatesMakeThePassCountDependOnOrder) {
     EXPECT_EQ(closuresOf(sooner.store), final);
 }
 
-TEST(ComputeClosures, NoReducedPremiseIsADesignFault) {
-    StoreFixture fixture;
-    fixture.declare({"a", "b"});
-    fixture.detailsInto('A');
-    auto report = fatalReportOf([&] { computeClosures(fixture.store); });
-    ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->kind, FatalKind::DesignError);
-    EXPECT_EQ(report->message.view(), "1: bad prno");
-    EXPECT_FALSE(report->hasLineAbove);
-    EXPECT_EQ(fixture.details(), "");
+TEST(ComputeClosures, NoReducedPremiseIsComputedLikeAnyOther) {
+    ClosureFixture fixture({"a", "b"}, {});
+    computeClosures(fixture.store);
+    EXPECT_EQ(fixture.store.stepCount, 1);
+    EXPECT_EQ(closuresOf(fixture.store), (std::vector<std::string>{"a:{a}", "b:{b}"}));
+    const std::initializer_list<std::string_view> unchanged = {"       a  [a ]", "       b  [b ]"};
+    EXPECT_EQ(fixture.details(),
+              closureBlock(0, false, unchanged) + closureBlock(1, true, unchanged));
 }
 
 TEST(ComputeClosures, PremiseThatNeverApplies) {

@@ -83,9 +83,8 @@ std::string reportText(const FatalReport& report) {
            std::string(report.message.view());
 }
 
-// The program's verdict on the sentence laid out as given. A sentence that yields no reduced
-// premise must end with "1: bad prno"; it then has no verdict, and neither has a run that ends
-// with any other report, which is a failure of the program on a well-formed sentence.
+// The program's verdict on the sentence laid out as given. Every sentence here is well formed, so
+// a run that ends with a report is a failure of the program; it then has no verdict.
 std::optional<bool> programVerdict(const Sentence& sentence, const Layout& layout = {}) {
     const std::string file = dataFileOf(sentence, layout);
     std::istringstream lines(file);
@@ -94,12 +93,6 @@ std::optional<bool> programVerdict(const Sentence& sentence, const Layout& layou
                                      << file;
     }
     const ProgramDecision decision = decideByProgram(file);
-    if (endsWithBadPremiseNumber(sentence)) {
-        EXPECT_TRUE(decision.report && decision.report->kind == FatalKind::DesignError &&
-                    decision.report->message == "1: bad prno")
-            << file;
-        return std::nullopt;
-    }
     if (decision.report) {
         ADD_FAILURE() << "the run ended with " << reportText(*decision.report) << "\n" << file;
         return std::nullopt;
@@ -109,22 +102,21 @@ std::optional<bool> programVerdict(const Sentence& sentence, const Layout& layou
 
 TEST(DecisionProperties, AgreesWithTheLeastOrderOnSubterms) {
     SentenceGenerator generator(kSeed);
-    int holding = 0, failing = 0, undecided = 0;
+    int holding = 0, failing = 0, withoutReducedPremise = 0;
     for (int n = 0; n < kSentenceCount && !::testing::Test::HasFailure(); ++n) {
         const Sentence sentence = generator.sentence();
         const std::optional<bool> verdict = programVerdict(sentence);
-        if (!verdict) {
-            ++undecided;
-            continue;
-        }
+        if (!verdict) continue;
         const bool expected = holdsBySubtermOrder(sentence);
         EXPECT_EQ(*verdict, expected) << dataFileOf(sentence);
         ++(expected ? holding : failing);
+        if (hasNoReducedPremise(sentence)) ++withoutReducedPremise;
     }
-    // Both verdicts must be common, or the agreement says little.
+    // Both verdicts must be common, or the agreement says little; sentences that the closure
+    // passes get without any reduced premise are among them.
     EXPECT_GT(holding, kSentenceCount / 10);
     EXPECT_GT(failing, kSentenceCount / 10);
-    EXPECT_GT(undecided, 0);
+    EXPECT_GT(withoutReducedPremise, 0);
 }
 
 TEST(DecisionProperties, ReorderedPremisesKeepTheVerdict) {

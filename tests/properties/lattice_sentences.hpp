@@ -137,8 +137,8 @@ inline ProgramDecision decideByProgram(const std::string& dataFile) {
     return decision;
 }
 
-// A sentence whose reduction yields no reduced premise cannot be decided by the closure passes.
-inline bool endsWithBadPremiseNumber(const Sentence& sentence) {
+// A sentence whose reduction yields no reduced premise: no premises, a variable on either side.
+inline bool hasNoReducedPremise(const Sentence& sentence) {
     return sentence.premises.empty() && sentence.conclusion.left.kind == TermKind::Variable &&
            sentence.conclusion.right.kind == TermKind::Variable;
 }

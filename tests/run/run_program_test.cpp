@@ -95,8 +95,6 @@ TEST(FatalReportOfARun, WritesTheBlockWaitsForOneLineAndEndsWithStatusZero) {
          "a+b*c<d",
          "Error in data:",
          "29: Syntax error in above line"},
-        {"a b", {}, "a<b", std::nullopt, "Error in program designing:", "1: bad prno"},
-        {"a b", {}, "a<a", std::nullopt, "Error in program designing:", "1: bad prno"},
     };
     for (const FatalRunCase& c : cases) {
         ScratchDirectory place;
@@ -168,9 +166,15 @@ struct VerdictRunCase {
 };
 
 const VerdictRunCase kVerdictRuns[] = {
-    {"a b c d", {"a<b"}, "a<b", true},      {"a b c d", {"c<d"}, "a<b", false},
-    {"a b c d", {"c<d"}, "a<a", true},      {"a b c d", {"a < b+c", "b+c < d"}, "a<d", true},
-    {"a b c", {"a<b", "b<c"}, "a<c", true}, {"a b c", {"a<b", "b<c"}, "c<a", false},
+    {"a b c d", {"a<b"}, "a<b", true},
+    {"a b c d", {"c<d"}, "a<b", false},
+    {"a b c d", {"c<d"}, "a<a", true},
+    {"a b c d", {"a < b+c", "b+c < d"}, "a<d", true},
+    {"a b c", {"a<b", "b<c"}, "a<c", true},
+    {"a b c", {"a<b", "b<c"}, "c<a", false},
+    // Without any reduced premise every closure is its own variable alone.
+    {"a b", {}, "a<a", true},
+    {"a b", {}, "a<b", false},
 };
 
 std::string verdictLine(bool holds) {
