@@ -1,0 +1,188 @@
+#include "check/sentence_stream.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+constexpr int kEndOfFile = std::char_traits<char>::eof();
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kKeptLength = 255;
+constexpr std::size_t kChunkLength = 1 << 16;
+
+// Where the reader stands in the sections of the sentence being cut out.
+enum class SentencePhase {
+    NameLine,
+    SeekingVariables,
+    Variables,
+    Premises,
+    ConclusionLine,
+    EndLine
+};
+
+// Takes what the stream buffer already holds, or waits for at least one byte: a stream fed by a
+// pipe yields its sentences as they arrive. False at the physical end.
+bool takeBytes(SentenceStream& stream) {
+    std::streambuf* source = stream.input == nullptr ? nullptr : stream.input->rdbuf();
+    if (source == nullptr) return false;
+    std::streamsize ready = source->in_avail();
+    if (ready <= 0) {
+        if (source->sgetc() == kEndOfFile) return false;
+        ready = std::max<std::streamsize>(source->in_avail(), 1);
+    }
+    if (stream.bytes.size() < kChunkLength) stream.bytes.resize(kChunkLength);
+    ready = std::min<std::streamsize>(ready, static_cast<std::streamsize>(kChunkLength));
+    std::streamsize taken = source->sgetn(stream.bytes.data(), ready);
+    stream.at = 0;
+    stream.end = taken > 0 ? static_cast<std::size_t>(taken) : 0;
+    return stream.end > 0;
+}
+
+bool endsLine(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
+
+// Adds a piece of the current line: up to 255 characters are kept; after them only the first
+// character other than a space, and only when no comment began before it.
+void keepPiece(SentenceStream& stream, std::string_view piece, bool& overflowSettled) {
+    std::string& line = stream.line;
+    if (line.size() < kKeptLength) {
+        std::size_t taken = std::min(piece.size(), kKeptLength - line.size());
+        line.append(piece.substr(0, taken));
+        piece.remove_prefix(taken);
+        if (line.size() == kKeptLength && line.find('{') != std::string::npos) {
+            overflowSettled = true;
+        }
+    }
+    if (overflowSettled) return;
+    for (char c : piece) {
+        if (c == '{') {
+            overflowSettled = true;
+            return;
+        }
+        if (c != ' ') {
+            line.push_back(c);
+            overflowSettled = true;
+            return;
+        }
+    }
+}
+
+// Reads the next line into stream.line; false when no character is left before the end.
+bool readStreamLine(SentenceStream& stream) {
+    if (stream.dataEnded) return false;
+    stream.line.clear();
+    bool overflowSettled = false;
+    bool anything = false;
+    for (;;) {
+        if (stream.at == stream.end && !takeBytes(stream)) {
+            stream.dataEnded = true;
+            break;
+        }
+        if (stream.carriageReturnEnded) {
+            stream.carriageReturnEnded = false;
+            if (stream.bytes[stream.at] == kLineFeed) {
+                ++stream.at;
+                continue;
+            }
+        }
+        const char* from = stream.bytes.data() + stream.at;
+        const std::size_t count = stream.end - stream.at;
+        std::size_t k = 0;
+        while (k < count && !endsLine(from[k])) ++k;
+        if (k > 0) {
+            anything = true;
+            keepPiece(stream, std::string_view(from, k), overflowSettled);
+            stream.at += k;
+        }
+        if (k == count) continue;
+        char ending = from[k];
+        if (ending == kCtrlZ) {
+            stream.dataEnded = true;
+            break;
+        }
+        ++stream.at;
+        stream.carriageReturnEnded = ending == kCarriageReturn;
+        ++stream.lineNumber;
+        return true;
+    }
+    if (anything) ++stream.lineNumber;
+    return anything;
+}
+
+// The line as the reader tests it for keywords: its first 255 characters before any "{".
+std::string_view readerView(const std::string& line) {
+    std::string_view view(line.data(), std::min(line.size(), kKeptLength));
+    return view.substr(0, view.find('{'));
+}
+
+bool holds(std::string_view view, std::string_view keyword) {
+    return view.find(keyword) != std::string_view::npos;
+}
+
+// As holds, on the line with its spaces deleted.
+bool holdsSqueezed(std::string_view view, std::string_view keyword) {
+    if (view.find(' ') == std::string_view::npos) return holds(view, keyword);
+    std::string squeezed(view);
+    std::erase(squeezed, ' ');
+    return holds(squeezed, keyword);
+}
+
+bool isNameLine(const std::string& line) { return holds(readerView(line), "\\name"); }
+
+void appendLine(SentenceRecord& record, const std::string& line) {
+    record.text += line;
+    record.text += "\r\n";
+}
+
+// The phase after a line of the given phase, which the record has just taken.
+SentencePhase phaseAfter(SentencePhase phase, std::string_view view) {
+    switch (phase) {
+        case SentencePhase::NameLine:
+            return SentencePhase::SeekingVariables;
+        case SentencePhase::SeekingVariables:
+            return holdsSqueezed(view, "\\variables") ? SentencePhase::Variables : phase;
+        case SentencePhase::Variables:
+            return holds(view, "\\premises") ? SentencePhase::Premises : phase;
+        case SentencePhase::Premises:
+            return holdsSqueezed(view, "\\conclusion") ? SentencePhase::ConclusionLine : phase;
+        case SentencePhase::ConclusionLine:
+            return SentencePhase::EndLine;
+        case SentencePhase::EndLine:
+            break;
+    }
+    return phase;
+}
+
+}  // namespace
+
+bool readNextSentence(SentenceStream& stream, SentenceRecord& record) {
+    record.text.clear();
+    record.firstLine = 0;
+    if (!stream.lineStartsNext) {
+        do {
+            if (!readStreamLine(stream)) return false;
+        } while (!isNameLine(stream.line));
+    }
+    stream.lineStartsNext = false;
+    record.firstLine = stream.lineNumber;
+    appendLine(record, stream.line);
+    // The reader looks for "\variables" from the "\name" line on.
+    const bool variablesOnNameLine = holds(readerView(stream.line), "\\variables");
+
+    SentencePhase phase = SentencePhase::NameLine;
+    while (readStreamLine(stream)) {
+        if (phase != SentencePhase::NameLine && isNameLine(stream.line)) {
+            stream.lineStartsNext = true;
+            return true;
+        }
+        appendLine(record, stream.line);
+        if (phase == SentencePhase::EndLine) return true;
+        if (phase == SentencePhase::NameLine && variablesOnNameLine) {
+            phase = SentencePhase::Variables;
+        } else {
+            phase = phaseAfter(phase, readerView(stream.line));
+        }
+    }
+    return true;
+}

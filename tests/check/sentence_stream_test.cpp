@@ -1,0 +1,144 @@
+#include "check/sentence_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Cut {
+    int firstLine;
+    std::string text;
+    bool operator==(const Cut&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cut& cut) {
+    return out << "line " << cut.firstLine << ": [" << cut.text << "]";
+}
+
+// A stream buffer that hands out one byte at a time, so that every line end, a CR LF included,
+// falls across the boundary of what the stream holds.
+struct TrickleBuffer : std::streambuf {
+    explicit TrickleBuffer(std::string bytes) : bytes_(std::move(bytes)) {}
+    int_type underflow() override {
+        if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (next_ >= bytes_.size()) return traits_type::eof();
+        char* at = bytes_.data() + next_++;
+        setg(at, at, at + 1);
+        return traits_type::to_int_type(*at);
+    }
+
+  private:
+    std::string bytes_;
+    std::size_t next_ = 0;
+};
+
+std::vector<Cut> cutsOf(std::istream& input) {
+    SentenceStream stream{&input};
+    SentenceRecord record;
+    std::vector<Cut> cuts;
+    while (readNextSentence(stream, record)) cuts.push_back({record.firstLine, record.text});
+    return cuts;
+}
+
+std::vector<Cut> cutsOf(const std::string& bytes) {
+    std::istringstream input(bytes);
+    std::vector<Cut> cuts = cutsOf(input);
+    TrickleBuffer trickle(bytes);
+    std::istream trickled(&trickle);
+    EXPECT_EQ(cutsOf(trickled), cuts) << "read one byte at a time";
+    return cuts;
+}
+
+const std::string kSentence =
+    "\\name\nJoin bound\n\\variables\na b c\n\\premises\na<c\nb<c\n\\conclusion\na+b<c\n\\end\n";
+
+std::string withLineEnds(std::string text, std::string_view lineEnd) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') {
+            result += lineEnd;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+TEST(SentenceStream, EveryLineEndGivesTheSameRecords) {
+    const std::string stream = "notes\n" + kSentence + "between\n\n" + kSentence;
+    const std::string crlf = withLineEnds(kSentence, "\r\n");
+    const std::vector<Cut> expected = {{2, crlf}, {14, crlf}};
+    for (std::string_view lineEnd : {"\r\n", "\n", "\r"}) {
+        EXPECT_EQ(cutsOf(withLineEnds(stream, lineEnd)), expected) << "line end " << lineEnd.size();
+    }
+    // Line ends of all kinds in one stream, "\n\r" being two of them.
+    EXPECT_EQ(cutsOf("x\n\r\\name\rN\r\n\\variables\na\r\n"),
+              (std::vector<Cut>{{3, "\\name\r\nN\r\n\\variables\r\na\r\n"}}));
+}
+
+TEST(SentenceStream, RecordsEndAtTheEndLineOrTheNextNameLine) {
+    struct Case {
+        std::string stream;
+        std::vector<Cut> expected;
+    };
+    const Case cases[] = {
+        // Nothing after "\end" is read into the record, whatever it holds.
+        {"\\name\nN\n\\variables\na\n\\premises\n\\conclusion\na<a\nno end here\nrest\n",
+         {{1,
+           "\\name\r\nN\r\n\\variables\r\na\r\n\\premises\r\n\\conclusion\r\na<a\r\nno end "
+           "here\r\n"}}},
+        // A missing "\end": the next sentence starts where the end line should be.
+        {"\\name\nA\n\\variables\na\n\\premises\n\\conclusion\na<a\n\\name\nB\n",
+         {{1, "\\name\r\nA\r\n\\variables\r\na\r\n\\premises\r\n\\conclusion\r\na<a\r\n"},
+          {8, "\\name\r\nB\r\n"}}},
+        // A "\name" among the premises cuts the sentence there.
+        {"\\name\nA\n\\variables\na\n\\premises\na<a\\name\nB\n",
+         {{1, "\\name\r\nA\r\n\\variables\r\na\r\n\\premises\r\n"}, {6, "a<a\\name\r\nB\r\n"}}},
+        // The name line is the name whatever it holds; a "\name" in a comment is no keyword.
+        {"{\\name}\n\\name\n\\name\n{\\name}\n", {{2, "\\name\r\n\\name\r\n{\\name}\r\n"}}},
+        // The stream ends in the middle, and a Ctrl-Z ends it too.
+        {"\\name\nA\n\\variables\na\n\\prem",
+         {{1, "\\name\r\nA\r\n\\variables\r\na\r\n\\prem\r\n"}}},
+        {"\\name\nA\x1a\n\\variables\n\\name\nB\n", {{1, "\\name\r\nA\r\n"}}},
+        // "\variables" on the name keyword line opens the variables section after the name line,
+        // where a "\name" line then cuts the sentence.
+        {"\\name \\variables\nN\n\\name\n",
+         {{1, "\\name \\variables\r\nN\r\n"}, {3, "\\name\r\n"}}},
+        // Keywords as the reader finds them: squeezed where it squeezes, and not where it does not.
+        {"\\name\nN\n\\vari ables\nx\n\\pre mises\n\\con clusion\na<a\n\\end\nafter\n",
+         {{1,
+           "\\name\r\nN\r\n\\vari ables\r\nx\r\n\\pre mises\r\n\\con clusion\r\na<a\r\n\\end\r\n"
+           "after\r\n"}}},
+        {"", {}},
+        {"no sentence\nat all\n", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cutsOf(c.stream), c.expected) << c.stream;
+}
+
+TEST(SentenceStream, LongLinesKeepWhatTheReaderNeeds) {
+    const std::string kept(255, 'a');
+    struct Case {
+        std::string line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kept, kept},
+        {kept + "    b   c", kept + "b"},
+        {kept + "   {b", kept},
+        {"{" + kept + "b", "{" + kept.substr(1)},
+        {kept + std::string(100000, ' ') + "\tz", kept + "\t"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Cut> cuts = cutsOf("\\name\n" + c.line + "\nnext line\n");
+        ASSERT_EQ(cuts.size(), 1u);
+        EXPECT_EQ(cuts[0].text, "\\name\r\n" + c.expected + "\r\nnext line\r\n");
+    }
+    // A huge line between sentences is passed over and still counted.
+    std::vector<Cut> cuts = cutsOf(std::string(1 << 20, 'x') + "\n\\name\n");
+    EXPECT_EQ(cuts, (std::vector<Cut>{{2, "\\name\r\n"}}));
+}
+
+}  // namespace
