@@ -65,7 +65,17 @@ int nextPremise(const PremiseSet& set, int after) {
     return 0;
 }
 
+// Every member added to closure(x) entered through premise, which applied with the closures as
+// they stand now: they only grow, so the reason stays valid whatever follows.
+void recordEntries(ClosureReasons& reasons, int x, const VarSet& added, int premise, int words) {
+    std::array<std::int16_t, kMaxVariables + 1>& enteredBy = reasons.enteredBy[x];
+    forEachMember(added, words, [&](int y) { enteredBy[y] = static_cast<std::int16_t>(premise); });
+}
+
 VarSet initialClosures(ProblemStore& store) {
+    if (store.closureReasons != nullptr) {
+        for (auto& enteredBy : store.closureReasons->enteredBy) enteredBy.fill(0);
+    }
     VarSet allVariables;
     for (int x = 1; x <= store.varCount; ++x) {
         VarSet& closure = store.closureOf(x);
@@ -141,6 +151,8 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
                         added.words[w] = aboveJoin.words[w] & ~closure.words[w];
                     closure.unite(added);
                     addCandidates(k, added);
+                    if (store.closureReasons != nullptr)
+                        recordEntries(*store.closureReasons, k, added, i, words);
                 }
             }
             for (int w = 0; w < words; ++w) reach.words[w] &= ~joinReach[k].words[w];
@@ -224,12 +236,14 @@ void propagate(ProblemStore& store, const VarSet& allVariables) {
                       [&](int j) { aboveJoin.intersect(store.closureOf(j)); });
         return aboveJoin;
     };
-    auto addTo = [&](int target, const VarSet& aboveJoin) {
+    auto addTo = [&](int target, const VarSet& aboveJoin, int premise) {
         VarSet& closure = store.closureOf(target);
         VarSet added;
         for (int w = 0; w < words; ++w) added.words[w] = aboveJoin.words[w] & ~closure.words[w];
         if (isEmpty(added, words)) return;
         closure.unite(added);
+        if (store.closureReasons != nullptr)
+            recordEntries(*store.closureReasons, target, added, premise, words);
         p.newMembers[target].unite(added);
         pending.include(static_cast<VarIndex>(target));
     };
@@ -258,7 +272,7 @@ void propagate(ProblemStore& store, const VarSet& allVariables) {
                             self(self, j);
                         }
                     });
-                    addTo(k, aboveJoinOf(i, allVariables));
+                    addTo(k, aboveJoinOf(i, allVariables), i);
                 }
             });
         }
@@ -270,7 +284,7 @@ void propagate(ProblemStore& store, const VarSet& allVariables) {
             if (isEmpty(p.appliesTo[i], words)) continue;
             VarSet aboveJoin = aboveJoinOf(i, grown);
             if (isEmpty(aboveJoin, words)) continue;
-            forEachMember(p.appliesTo[i], words, [&](int target) { addTo(target, aboveJoin); });
+            forEachMember(p.appliesTo[i], words, [&](int target) { addTo(target, aboveJoin, i); });
         }
         exclude(settling, k);
     };
@@ -289,8 +303,9 @@ void computeClosures(ProblemStore& store) {
     VarSet allVariables = initialClosures(store);
     store.stepCount = 0;
     if (runPasses(store, allVariables, nullptr, kPassBudget)) return;
+    // The closures the passes reached are lower bounds of the result: propagation goes on from
+    // them, following every member they hold.
     int passesMade = store.stepCount;
-    initialClosures(store);
     propagate(store, allVariables);
     store.stepCount = passesMade;
 }
