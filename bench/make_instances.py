@@ -23,12 +23,28 @@ Instances (every file ends its lines in CR LF):
 
 The script also counts the variables and reduced premises each sentence makes, with the same
 rules as the program's reduction, so that `largest` hits both limits exactly.
+
+    make_instances.py --corpus OUTDIR [--seed N]
+    make_instances.py --stream COUNT [--seed N]
+
+write the corpora of the check mode instead (CR LF, several sentences per file, a note line
+between sentences, which the check mode passes over):
+
+  small.txt       100,000 small sentences: 5 to 8 variables, up to 6 premises of up to two
+                  levels of operators; a little over half hold.
+  small-sample/   the first 500 of them, one file each, for the dialogue's side of the comparison.
+  limits.txt      200 sentences at both limits (255 variables, 500 reduced premises), each made as
+                  `largest` is, with other names and premises.
+
+--stream writes COUNT small sentences to standard output (the same ones as small.txt for the first
+100,000), for a stream too long to keep on disk.
 """
 
 import argparse
 import os
 import random
 import string
+import sys
 
 CRLF = "\r\n"
 MAX_VARIABLES = 255
@@ -279,13 +295,85 @@ def random_sentence(rng, variable_count, premise_goal):
     return names, premises, conclusion
 
 
+# ---- corpora of the check mode -----------------------------------------------------------------
+
+SMALL_NAMES = "abcdefgh"
+SMALL_CORPUS = 100000
+DIALOGUE_SAMPLE = 500
+LIMITS_CORPUS = 200
+
+
+def small_term(rng, names, levels):
+    """A variable, or a join or meet of 2 or 3 smaller terms, at most `levels` operators deep."""
+    if levels == 0 or rng.random() < 0.4:
+        return rng.choice(names)
+    op = rng.choice("+*")
+    return (op, [small_term(rng, names, levels - 1) for _ in range(rng.randint(2, 3))])
+
+
+def small_sentence(rng, number):
+    names = list(SMALL_NAMES[:rng.randint(5, 8)])
+    premises = [(small_term(rng, names, 2), small_term(rng, names, 2))
+                for _ in range(rng.randint(0, 6))]
+    if premises and rng.random() < 0.35:
+        # A consequence of one premise: its left side made smaller, its right side larger.
+        left, right = rng.choice(premises)
+        conclusion = (("*", [left, rng.choice(names)]), ("+", [right, rng.choice(names)]))
+    elif rng.random() < 0.1:
+        a, b = rng.sample(names, 2)
+        conclusion = (("*", [a, b]), ("+", [a, b]))
+    else:
+        conclusion = (small_term(rng, names, 2), small_term(rng, names, 2))
+    return data_file("small %d" % number, names, [premise_line(l, r) for l, r in premises],
+                     premise_line(*conclusion), preamble=["sentence %d of the stream" % number])
+
+
+def small_stream(seed, count):
+    rng = random.Random(seed)
+    for number in range(1, count + 1):
+        yield small_sentence(rng, number)
+
+
+def write_corpus(outdir, seed):
+    os.makedirs(os.path.join(outdir, "small-sample"), exist_ok=True)
+    with open(os.path.join(outdir, "small.txt"), "w", newline="") as corpus:
+        for number, sentence in enumerate(small_stream(seed, SMALL_CORPUS), 1):
+            corpus.write(sentence)
+            if number <= DIALOGUE_SAMPLE:
+                path = os.path.join(outdir, "small-sample", "%03d.txt" % number)
+                with open(path, "w", newline="") as one:
+                    one.write(sentence)
+    with open(os.path.join(outdir, "limits.txt"), "w", newline="") as corpus:
+        for number in range(1, LIMITS_CORPUS + 1):
+            names, premises, conclusion = make_largest(random.Random(seed * 1000 + number))
+            corpus.write(data_file("at the limits %d" % number, names, premises, conclusion,
+                                   preamble=["sentence %d at the limits" % number]))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("outdir")
+    parser.add_argument("outdir", nargs="?")
     parser.add_argument("--seed", type=int, default=20240601)
     parser.add_argument("--gated", action="append", default=[],
                         help="extra passes instance LEARNERSxCHAIN, e.g. 100x150")
+    parser.add_argument("--corpus", metavar="OUTDIR", help="write the check mode's corpora")
+    parser.add_argument("--stream", metavar="COUNT", type=int,
+                        help="write COUNT small sentences to standard output")
     args = parser.parse_args()
+    if args.stream is not None:
+        out = os.fdopen(sys.stdout.fileno(), "w", newline="", buffering=1 << 20)
+        try:
+            for sentence in small_stream(args.seed, args.stream):
+                out.write(sentence)
+            out.flush()
+        except BrokenPipeError:
+            pass
+        return
+    if args.corpus:
+        write_corpus(args.corpus, args.seed)
+        return
+    if not args.outdir:
+        parser.error("OUTDIR, --corpus OUTDIR or --stream COUNT is needed")
     rng = random.Random(args.seed)
     os.makedirs(args.outdir, exist_ok=True)
 

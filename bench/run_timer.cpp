@@ -1,8 +1,9 @@
 // Times whole processes for bench/run:
-//   run_timer REPEATS IN OUT [--remove PATH] -- PROGRAM ARGS...
+//   run_timer REPEATS IN OUT [--remove PATH] [--status N] -- PROGRAM ARGS...
 // runs PROGRAM REPEATS times with standard input from IN and standard output into OUT (emptied
 // first), removes PATH before every run (outside the timed part), and prints the median wall time
-// in nanoseconds and the largest peak resident set in kilobytes.
+// in nanoseconds and the largest peak resident set in kilobytes. A run that ends with another exit
+// status than N (default 0) is a failure.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,7 +23,8 @@ extern char** environ;
 int main(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(stderr,
-                     "usage: run_timer REPEATS IN OUT [--remove PATH] -- PROGRAM ARGS...\n");
+                     "usage: run_timer REPEATS IN OUT [--remove PATH] [--status N] -- PROGRAM "
+                     "ARGS...\n");
         return 2;
     }
     int repeats = std::atoi(argv[1]);
@@ -30,8 +32,15 @@ int main(int argc, char** argv) {
     const char* outPath = argv[3];
     int next = 4;
     const char* removePath = nullptr;
-    if (std::strcmp(argv[next], "--remove") == 0) {
-        removePath = argv[next + 1];
+    int expectedStatus = 0;
+    while (next + 1 < argc && std::strcmp(argv[next], "--") != 0) {
+        if (std::strcmp(argv[next], "--remove") == 0) {
+            removePath = argv[next + 1];
+        } else if (std::strcmp(argv[next], "--status") == 0) {
+            expectedStatus = std::atoi(argv[next + 1]);
+        } else {
+            break;
+        }
         next += 2;
     }
     if (next >= argc || std::strcmp(argv[next], "--") != 0 || next + 1 >= argc) {
@@ -67,7 +76,7 @@ int main(int argc, char** argv) {
         posix_spawn_file_actions_destroy(&actions);
         close(in);
         close(out);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus) {
             std::fprintf(stderr, "run_timer: %s ended with status %d\n", program[0], status);
             return 1;
         }
