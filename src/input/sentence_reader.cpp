@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reduction/premise_reduction.hpp"
+#include "reduction/term_scanning.hpp"
 #include "report/details_report.hpp"
 #include "run/fatal_report.hpp"
 #include "run/file_dialogue.hpp"
@@ -72,6 +73,17 @@ void deleteLeadingSeparators(Text& line) {
     line.eraseFront(count);
 }
 
+// A line whose kept 255 characters would not say all that the line says is refused, not cut.
+void refuseLineThatRunsOn(const ProblemStore& store) {
+    if (store.dataLineRunsOn) reportDataError("80: line longer than 255 characters");
+}
+
+// A premise or conclusion line is taken only when it can be read as it is written.
+void checkLineOfTerms(const ProblemStore& store, const Text& line) {
+    refuseLineThatRunsOn(store);
+    checkTermLine(line);
+}
+
 void readVariables(ProblemStore& store, Text& line) {
     line.clear();
     store.varCount = 0;
@@ -79,6 +91,7 @@ void readVariables(ProblemStore& store, Text& line) {
         if (atEndOfData(store) || line.contains("\\premises")) break;
         readDataLine(store, line);
         if (line.contains("\\premises")) break;
+        refuseLineThatRunsOn(store);
         for (char c : line.view()) {
             if (!isVariableCharacter(c)) reportDataError("53: invalid character at variables");
         }
@@ -154,11 +167,23 @@ void readDataLine(ProblemStore& store, Text& line) {
         if (k < count) break;
     }
     // Only 255 characters of a line are ever kept: the rest is passed over, whatever its length.
+    // Whether it held more than spaces before a comment is decided on the way, so that a line
+    // that says more than is kept of it can be refused.
+    store.dataLineRunsOn = false;
+    bool restDecided = line.size() < kMaxTextLength || line.contains("{");
     while (fillWindow(store)) {
         const char* from = window.bytes.data() + window.at;
         std::size_t count = window.end - window.at;
         std::size_t span = spanBefore(from, count, kCarriageReturn);
         std::size_t beforeFileEnd = spanBefore(from, span, kCtrlZ);
+        if (!restDecided) {
+            const char* said =
+                std::find_if(from, from + beforeFileEnd, [](char c) { return c != ' '; });
+            if (said != from + beforeFileEnd) {
+                store.dataLineRunsOn = *said != '{';
+                restDecided = true;
+            }
+        }
         if (beforeFileEnd < span) {
             window.at += beforeFileEnd;
             break;
@@ -213,6 +238,7 @@ void readSentenceSections(ProblemStore& store) {
         if (atEndOfData(store) || line.contains("\\conclusion")) break;
         readSqueezedLine(store, line);
         if (line.contains("\\conclusion")) break;
+        checkLineOfTerms(store, line);
         if (store.sentenceLines != nullptr) {
             store.sentenceLines->premises.emplace_back(line.view());
             store.sentenceLines->premiseLineNumbers.push_back(store.dataLineNumber);
@@ -224,6 +250,7 @@ void readSentenceSections(ProblemStore& store) {
     if (atEndOfData(store)) reportDataError("15: \"\\conclusion\" is missing");
 
     readSqueezedLine(store, line);
+    checkLineOfTerms(store, line);
     if (store.sentenceLines != nullptr) {
         store.sentenceLines->conclusion = line.view();
         store.sentenceLines->conclusionLineNumber = store.dataLineNumber;

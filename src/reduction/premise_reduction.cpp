@@ -62,12 +62,20 @@ void splitSide(ProblemStore& store, const Text& premise, int r, bool leftSide) {
     int from = sideFrom + k;
     int to = sideTo - k;
     int p = findTopOperator(text, from, to);
-    if (p == 0) reportDesignError("22:");
-
-    char first = text[static_cast<std::size_t>(p - 1)];
-    SplitCase split = leftSide ? (first == '+' ? SplitCase::LeftJoin : SplitCase::LeftMeet)
-                               : (first == '*' ? SplitCase::RightMeet : SplitCase::RightJoin);
-    char o = first;
+    char o = leftSide ? '+' : '*';
+    if (p == 0) {
+        // A lone term in parentheses, such as (x) or ((x)): without all its pairs it is the one
+        // operand of a join on the left or of a meet on the right, and the end marker closes it.
+        int pairs = enclosingPairs(text, from, to);
+        if (pairs == 0) reportDesignError("22:");
+        from += pairs;
+        to -= pairs;
+        p = to + 1;
+    } else {
+        o = text[static_cast<std::size_t>(p - 1)];
+    }
+    SplitCase split = leftSide ? (o == '+' ? SplitCase::LeftJoin : SplitCase::LeftMeet)
+                               : (o == '*' ? SplitCase::RightMeet : SplitCase::RightJoin);
     std::string_view mixedMessage = split == SplitCase::LeftJoin || split == SplitCase::RightMeet
                                         ? "29: Syntax error in above line"
                                         : "23: Syntax error in above line";

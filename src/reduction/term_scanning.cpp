@@ -11,6 +11,26 @@ char charAt(std::string_view text, int position) {
 
 bool isOperatorChar(char c) { return c == '(' || c == ')' || c == '*' || c == '+'; }
 
+// Every ")" closes a "(" opened before it in the side, and none is left open at its end.
+bool parenthesesPairUp(std::string_view side) {
+    int depth = 0;
+    for (char c : side) {
+        if (c == '(') ++depth;
+        if (c == ')' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// The position of the ")" that closes the "(" at position open, or 0 when it stays open.
+int matchingParenthesis(std::string_view text, int open, int to) {
+    int depth = 0;
+    for (int i = open; i <= to; ++i) {
+        if (charAt(text, i) == '(') ++depth;
+        if (charAt(text, i) == ')' && --depth == 0) return i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int findRelationSign(std::string_view text) {
@@ -80,4 +100,29 @@ bool isPlainSide(std::string_view text, int from, int to, char sideOperator) {
         if (c == '(' || c == ')' || c == otherOperator) return false;
     }
     return true;
+}
+
+void checkTermLine(std::string_view line) {
+    if (line.find('@') != std::string_view::npos) {
+        reportDataError("79: \"@\" is not allowed in a term", line);
+    }
+    std::size_t nameRun = 0;
+    for (char c : line) {
+        nameRun = isOperatorChar(c) || c == '<' ? 0 : nameRun + 1;
+        if (nameRun > kMaxNameLength) reportDataError("61: variable-name too long", line);
+    }
+    std::size_t sign = line.find('<');
+    std::string_view right = sign == std::string_view::npos ? "" : line.substr(sign + 1);
+    if (!parenthesesPairUp(line.substr(0, sign)) || !parenthesesPairUp(right)) {
+        reportDataError("78: unbalanced parentheses", line);
+    }
+}
+
+int enclosingPairs(std::string_view text, int from, int to) {
+    int pairs = 0;
+    while (from + pairs < to - pairs && charAt(text, from + pairs) == '(' &&
+           matchingParenthesis(text, from + pairs, to - pairs) == to - pairs) {
+        ++pairs;
+    }
+    return pairs;
 }

@@ -19,3 +19,11 @@ int findTopOperator(std::string_view text, int from, int to);
 int outerParenDepth(std::string_view text, int from, int to);
 void stripOuterParens(Text& text);
 bool isPlainSide(std::string_view text, int from, int to, char sideOperator);
+
+// Refuses a premise or conclusion line, spaces deleted, that could not be reduced as it is
+// written: an "@" (the auxiliary names are the program's own), a name of more than four
+// characters, or parentheses that do not pair up on either side of the first "<".
+void checkTermLine(std::string_view line);
+// The number of pairs of parentheses that enclose the whole range from..to, each "(" matched by
+// the ")" at the other end; 0 when the range is not one term in parentheses.
+int enclosingPairs(std::string_view text, int from, int to);

@@ -91,4 +91,5 @@ void useDataFile(ProblemStore& store, std::unique_ptr<std::istream> file) {
     store.dataWindow.end = 0;
     store.dataWindow.source = store.dataFile.get();
     store.dataLineNumber = 0;
+    store.dataLineRunsOn = false;
 }

@@ -85,6 +85,9 @@ struct ProblemStore {
     std::unique_ptr<std::istream> dataFile;  // set and closed with useDataFile
     DataWindow dataWindow;                   // bytes of dataFile taken but not yet read
     std::int32_t dataLineNumber = 0;  // lines of dataFile read so far, counted from its start
+    // The line read last holds more than spaces after its 255th character and before its first
+    // "{": what it says does not fit into the 255 characters that are kept of it.
+    bool dataLineRunsOn = false;
     std::unique_ptr<std::ostream> detailsFile;  // open from the dialogue to the verdict
     Console console;
 

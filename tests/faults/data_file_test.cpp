@@ -244,8 +244,11 @@ TEST(DataFileFaults, FiftyMegabytes) {
         {"a preamble of 50 MB", "", "a line of the preamble\r\n", kGood, "", "n"},
         {"a name line of 50 MB", "\\name\r\n", "n", afterName, "", std::string(255, 'n')},
         {"a file of one line of 50 MB", "", "x", "", "9: \"\\name\" is missing form file", ""},
+        // What follows the 255th character is read to see whether the line says more.
         {"a premise line of 50 MB of spaces before a<b", kUpToConclusion, " ",
-         "a<b\r\n\\conclusion\r\na<b\r\n\\end\r\n", "25: invalid occurrence of < sign", ""},
+         "a<b\r\n\\conclusion\r\na<b\r\n\\end\r\n", "80: line longer than 255 characters", ""},
+        {"a premise line of 50 MB of spaces after b<a", kUpToConclusion + "b<a", " ",
+         "\r\n\\conclusion\r\na<b\r\n\\end\r\n", "", "n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -146,6 +146,51 @@ TEST(ReadDataLine, TheSameLinesWhateverPiecesTheStreamHoldsThemIn) {
     }
 }
 
+struct RunOnCase {
+    std::string bytes;
+    std::vector<bool> runsOn;  // for each line: more than spaces after 255 characters, before "{"
+};
+
+std::vector<RunOnCase> runOnCases() {
+    const std::string x255(255, 'x');
+    const std::string spaces(300, ' ');
+    return {
+        {x255 + "\r\nab", {false, false}},
+        {x255 + "y\r\nab", {true, false}},
+        {x255 + spaces + "\r\n" + x255 + spaces + "y", {false, true}},
+        {x255 + spaces + "{y\r\n", {false}},
+        {std::string(250, 'x') + "{" + std::string(10, 'y') + "\r\n", {false}},
+        {x255 + "\n\r\n", {true}},
+        {x255 + "   \x1ay", {false}},
+        {std::string(254, 'x') + "\r\nab", {false, false}},
+    };
+}
+
+TEST(ReadDataLine, TellsWhetherALineSaysMoreThanIsKept) {
+    auto flagsOf = [](Reader& reader) {
+        std::vector<bool> flags;
+        Text line;
+        while (!atEndOfData(reader.store)) {
+            readDataLine(reader.store, line);
+            flags.push_back(reader.store.dataLineRunsOn);
+        }
+        return flags;
+    };
+    for (const RunOnCase& c : runOnCases()) {
+        Reader whole(c.bytes);
+        EXPECT_EQ(flagsOf(whole), c.runsOn) << c.bytes.substr(250, 20);
+        Reader trickled(c.bytes);
+        useDataFile(trickled.store, std::make_unique<TrickleStream>(c.bytes));
+        EXPECT_EQ(flagsOf(trickled), c.runsOn) << "byte by byte: " << c.bytes.substr(250, 20);
+        for (std::size_t before = 7930; before <= 8194; before += 22) {
+            std::vector<bool> expected = {true};
+            expected.insert(expected.end(), c.runsOn.begin(), c.runsOn.end());
+            Reader shifted(std::string(before, 'p') + "\r\n" + c.bytes);
+            EXPECT_EQ(flagsOf(shifted), expected) << before << ": " << c.bytes.substr(250, 20);
+        }
+    }
+}
+
 TEST(ReadSqueezedLine, DeletesSpacesOnlyAndTheComment) {
     Reader reader("  a * b < c\t { x y }\r\n \\con clusion\r\n");
     Text line;
@@ -421,8 +466,8 @@ TEST(ReadSentenceSections, ConclusionSides) {
          5,
          5,
          {{{4}, {1, 2}}, {{1}, {4}}, {{2}, {4}}, {{5}, {1}}, {{5}, {2}}, {{1, 2}, {5}}}},
-        // The premise reduction made @4, and the conclusion side @4 is that variable.
-        {"(a+b)*c<b\r\n", "@4<c", 4, 3, 4, {{{1}, {4}}, {{2}, {4}}, {{4}, {1, 2}}, {{3, 4}, {2}}}},
+        // A variable in parentheses is no name: it gets a variable of its own, tied to it.
+        {"", "a<(b)", 1, 4, 4, {{{4}, {2}}, {{2}, {4}}}},
     };
     for (const ConclusionCase& c : cases) {
         Reader reader(withSections("a b c\r\n", c.premises, c.conclusion));
@@ -445,7 +490,7 @@ struct RejectedSideCase {
 TEST(ReadSentenceSections, ASideThatIsNoNameIsLeftToThePremiseReduction) {
     const RejectedSideCase cases[] = {
         {"x<a", FatalKind::DataError, "46: Invalid variable reference", "x"},
-        {"a<(b)", FatalKind::DesignError, "22:", std::nullopt},
+        {"a<((x))", FatalKind::DataError, "46: Invalid variable reference", "x"},
     };
     for (const RejectedSideCase& c : cases) {
         Reader reader(withSections("a b c\r\n", "", c.conclusion));
@@ -500,6 +545,126 @@ TEST(ReadSentenceSections, AConclusionSideMustLeaveItsPremiseWithin255Characters
             EXPECT_EQ(reader.store.premiseCount, 0);
         }
     }
+}
+
+struct RefusedLineCase {
+    std::string why;
+    std::string variableLines;
+    std::string premiseLines;
+    std::string conclusion;
+    std::string message;
+    std::optional<std::string> lineAbove;  // the squeezed line, shown above the report
+};
+
+// A premise line of exactly 255 characters, a<b*b*...*b: 127 reduced premises when read whole.
+const std::string kFullPremise = "a<" + repeatedText("b*", 126) + "b";
+
+TEST(ReadSentenceSections, LinesThatCannotBeReadAsWrittenAreRefused) {
+    const std::string at79 = "79: \"@\" is not allowed in a term";
+    const std::string long61 = "61: variable-name too long";
+    const std::string unbalanced78 = "78: unbalanced parentheses";
+    const std::string long80 = "80: line longer than 255 characters";
+    const std::string spaced = repeatedText("a + ", 66) + "a < b";  // 269 characters
+    ASSERT_EQ(kFullPremise.size(), 255u);
+    const RefusedLineCase cases[] = {
+        {"the user's @5 in a premise", "a b c d\r\n", "(a+b)*c<d\r\n@5<a\r\n", "b<a", at79, "@5<a"},
+        {"an auxiliary name as conclusion side", "a b c\r\n", "(a+b)*c<b\r\n", "@4<c", at79,
+         "@4<c"},
+        {"a name of five characters", "abcd x y z\r\n", "abcde * (x+y) < z\r\n", "x<y", long61,
+         "abcde*(x+y)<z"},
+        {"a name of five in the conclusion", "abcd x\r\n", "", "x < abcde", long61, "x<abcde"},
+        {"an unclosed ( in a premise", "a b c\r\n", "(a+b<c\r\n", "a<c", unbalanced78, "(a+b<c"},
+        {"an unclosed ( in the conclusion", "a b\r\n", "", "a<(a*b", unbalanced78, "a<(a*b"},
+        {"a ) first on the right side", "a b\r\n", "a<)b(\r\n", "a<b", unbalanced78, "a<)b("},
+        {"parentheses around the relation sign", "a b\r\n", "(a < b)\r\n", "a<b", unbalanced78,
+         "(a<b)"},
+        {"a premise line running on after 255 characters", "a b\r\n", kFullPremise + "b\r\n", "a<b",
+         long80, std::nullopt},
+        {"a line feed after 255 characters", "a b\r\n", kFullPremise + "\n\r\n", "a<b", long80,
+         std::nullopt},
+        {"text after the spaces, before the comment", "a b\r\n", kFullPremise + "   b {c}\r\n",
+         "a<b", long80, std::nullopt},
+        {"spaces around the operators", "a b\r\n", spaced + "\r\n", "a<b", long80, std::nullopt},
+        {"the long line is refused before its @", "a b\r\n", "@" + kFullPremise + "b\r\n", "a<b",
+         long80, std::nullopt},
+        {"a conclusion line running on", "a b\r\n", "", kFullPremise + "+b", long80, std::nullopt},
+        {"a variables line running on", std::string(255, 'v') + "w\r\n", "", "a<b", long80,
+         std::nullopt},
+        {"the long variables line before its invalid character",
+         "x_1" + std::string(252, ' ') + "w\r\n", "", "a<b", long80, std::nullopt},
+        {"a keyword beyond the 255th character is no keyword",
+         std::string(255, ' ') + "\\premises\r\n", "", "a<b", long80, std::nullopt},
+    };
+    for (const RefusedLineCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        Reader reader(withSections(c.variableLines, c.premiseLines, c.conclusion));
+        expectReport(reader.read(), FatalKind::DataError, c.message, c.lineAbove);
+    }
+}
+
+struct TakenLongLineCase {
+    std::string why;
+    std::string bytes;
+    int premiseCount;
+};
+
+TEST(ReadSentenceSections, LongLinesThatSayNoMoreAreTakenCut) {
+    const std::string tail = crlfLines({"\\conclusion", "a<b", "\\end"});
+    const std::string head = crlfLines({"\\name", "N", "\\variables", "a b", "\\premises"});
+    const std::string more(300, 'x');
+    const TakenLongLineCase cases[] = {
+        {"300 spaces after 255 characters",
+         head + kFullPremise + std::string(300, ' ') + "\r\n" + tail, 127},
+        {"a comment after 255 characters", head + kFullPremise + "{" + more + "\r\n" + tail, 127},
+        {"spaces, then a comment", head + kFullPremise + "    {x}" + more + "\r\n" + tail, 127},
+        {"a comment within the first 255", head + "a<b {" + more + "\r\n" + tail, 1},
+        {"a variables line of spaces",
+         crlfLines({"\\name", "N", "\\variables"}) + "a b" + std::string(400, ' ') +
+             "\r\n\\premises\r\n" + tail,
+         0},
+        {"preamble, name, gap and keyword lines are cut silently",
+         more + "\r\n\\name" + more + "\r\nN" + more + "\r\n" + more + "\r\n\\variables" + more +
+             "\r\na b\r\n\\premises" + more + "\r\na<b\r\n\\conclusion" + more +
+             "\r\na<b\r\n\\end" + more + "\r\n",
+         1},
+    };
+    for (const TakenLongLineCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        Reader reader(c.bytes);
+        auto report = reader.read();
+        EXPECT_FALSE(report.has_value()) << report->message.view();
+        EXPECT_EQ(reader.names(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(reader.store.premiseCount, c.premiseCount);
+    }
+    // A Ctrl-Z ends the line that runs on, and with it the file.
+    Reader ended(head + kFullPremise + "   \x1a" + more + "\r\n" + tail);
+    expectReport(ended.read(), FatalKind::DataError, "15: \"\\conclusion\" is missing",
+                 std::nullopt);
+}
+
+TEST(ReadSentenceSections, ARefusedLineIsNeitherWrittenNorReducedNorKept) {
+    const std::string bytes = withSections("a b c\r\n", "a<b\r\n(a+b<c\r\n", "a<b");
+    for (bool reducing : {true, false}) {
+        SCOPED_TRACE(reducing ? "reducing" : "reading only");
+        Reader reader(bytes);
+        reader.detailsInto('P');
+        SentenceLines lines;
+        reader.store.sentenceLines = &lines;
+        reader.store.reduceWhileReading = reducing;
+        expectReport(reader.read(), FatalKind::DataError, "78: unbalanced parentheses", "(a+b<c");
+        EXPECT_EQ(lines.premises, (std::vector<std::string>{"a<b"}));
+        EXPECT_EQ(reader.store.premiseCount, reducing ? 1 : 0);
+        const std::string details = reader.details();
+        const std::string lastLines = reducing ? "\r\n\r\n# a<b\r\nR .a<b\r\n" : "\r\n\r\n";
+        ASSERT_GE(details.size(), lastLines.size());
+        EXPECT_EQ(details.substr(details.size() - lastLines.size()), lastLines);
+        EXPECT_EQ(reader.store.dataLineNumber, 7) << "the refused line is the one read last";
+    }
+    // A refused conclusion line gets no conclusion block.
+    Reader reader(withSections("a b\r\n", "", "a<(b"));
+    reader.detailsInto('P');
+    expectReport(reader.read(), FatalKind::DataError, "78: unbalanced parentheses", "a<(b");
+    EXPECT_EQ(reader.details().find("The conclusion is:"), std::string::npos);
 }
 
 // A data file that yields its first bytes and then fails.

@@ -164,16 +164,18 @@ TEST(Limits, DataLineLengths) {
         std::string what;
         std::string line;
         std::string kept;
+        bool runsOn;  // says more than is kept: refused where premises and names are read
     };
     const std::string x254(254, 'x');
     const std::string x255(255, 'x');
     const Case cases[] = {
-        {"254 characters", x254, x254},
-        {"255 characters", x255, x255},
-        {"256 characters", x255 + "y", x255},
-        {"a { as the 255th character", x254 + "{yy", x254},
-        {"a { as the 256th character", x255 + "{", x255},
-        {"a { far past the 255th", x255 + std::string(40, 'z') + "{", x255},
+        {"254 characters", x254, x254, false},
+        {"255 characters", x255, x255, false},
+        {"256 characters", x255 + "y", x255, true},
+        {"a { as the 255th character", x254 + "{yy", x254, false},
+        {"a { as the 256th character", x255 + "{", x255, false},
+        {"a { far past the 255th", x255 + std::string(40, 'z') + "{", x255, true},
+        {"spaces, then a { past the 255th", x255 + std::string(40, ' ') + "{z", x255, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +184,7 @@ TEST(Limits, DataLineLengths) {
         Text line;
         readDataLine(fixture.store, line);
         EXPECT_EQ(line.view(), c.kept);
+        EXPECT_EQ(fixture.store.dataLineRunsOn, c.runsOn);
         readDataLine(fixture.store, line);
         EXPECT_EQ(line.view(), "next");
         EXPECT_TRUE(atEndOfData(fixture.store));

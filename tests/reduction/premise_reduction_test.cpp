@@ -149,6 +149,19 @@ TEST(ReducePremise, EdgeCasesThatReduce) {
         // The characters taken off as layers are not tested to be parentheses.
         {"x(a+b)y<c", {"& .x(a+b)y<c", "R ..a<c", "R ..b<c"}, {"{a}<{c}", "{b}<{c}"}, 6},
         {"(a+b<c", {"& .(a+b<c", "R ..a<c"}, {"{a}<{c}"}, 6},
+        // A lone term in parentheses is the one operand of a join on the left, of a meet on the
+        // right, whatever number of pairs enclose it.
+        {"(x)<y", {"& .(x)<y", "R ..x<y"}, {"{x}<{y}"}, 6},
+        {"((x))<y", {"& .((x))<y", "R ..x<y"}, {"{x}<{y}"}, 6},
+        {"a<(b)", {"& .a<(b)", "R ..a<b"}, {"{a}<{b}"}, 6},
+        {"a<((b))", {"& .a<((b))", "R ..a<b"}, {"{a}<{b}"}, 6},
+        {"(a*b)<(c)", {"& .(a*b)<(c)", "& ..a*b<(c)", "R ...a*b<c"}, {"{a,b}<{c}"}, 6},
+        {"a+(b)<c", {"& .a+(b)<c", "R ..a<c", "& ..(b)<c", "R ...b<c"}, {"{a}<{c}", "{b}<{c}"}, 6},
+        {"((a))*b<c",
+         {"& .((a))*b<c", "& ...((a))<@7", "R ....a<@7", "& ...@7<((a))", "R ....@7<a",
+          "R ..@7*b<c"},
+         {"{a}<{@7}", "{@7}<{a}", "{b,@7}<{c}"},
+         7},
         // A right side carried along is split in the derived premises.
         {"a+b<c*d",
          {"& .a+b<c*d", "& ..a<c*d", "R ...a<c", "R ...a<d", "& ..b<c*d", "R ...b<c", "R ...b<d"},
@@ -192,22 +205,17 @@ struct FaultCase {
 
 TEST(ReducePremise, EdgeCasesThatEndTheRun) {
     const FaultCase cases[] = {
-        {"(x)<y", {"& .(x)<y"}, {}, false, FatalKind::DesignError, "22:", std::nullopt},
-        {"a<(b)", {"& .a<(b)"}, {}, false, FatalKind::DesignError, "22:", std::nullopt},
-        {"a+(b)<c",
-         {"& .a+(b)<c", "R ..a<c", "& ..(b)<c"},
-         {"{a}<{c}"},
-         false,
-         FatalKind::DesignError,
-         "22:",
-         std::nullopt},
-        {"((a))*b<c",
-         {"& .((a))*b<c", "& ...((a))<@7"},
+        // Only a lone term in parentheses loses them when no operator shows.
+        {"a(b)<c", {"& .a(b)<c"}, {}, false, FatalKind::DesignError, "22:", std::nullopt},
+        {"(a)(b)<c",
+         {"& .(a)(b)<c"},
          {},
          false,
-         FatalKind::DesignError,
-         "22:",
-         std::nullopt},
+         FatalKind::DataError,
+         "32: too many )",
+         "(a)(b)<c"},
+        {"()<a", {"& .()<a"}, {}, false, FatalKind::DesignError, "31: at outer", std::nullopt},
+        {"a<(())", {"& .a<(())"}, {}, false, FatalKind::DesignError, "31: at outer", std::nullopt},
         {"a+b*c<d",
          {"& .a+b*c<d", "R ..a<d"},
          {"{a}<{d}"},

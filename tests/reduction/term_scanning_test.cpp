@@ -213,4 +213,66 @@ TEST(IsPlainSide, OnlyParenthesesAndTheOtherOperatorSpoilASide) {
     }
 }
 
+struct TermLineCase {
+    std::string_view line;
+    std::optional<std::string_view> message;  // nothing: the line is taken
+};
+
+TEST(CheckTermLine, EachRuleOnBothSidesOfItsEdge) {
+    const TermLineCase cases[] = {
+        {"a*b<c+d", std::nullopt},
+        {"@5<a", "79: \"@\" is not allowed in a term"},
+        {"a<b+@", "79: \"@\" is not allowed in a term"},
+        {"a", std::nullopt},  // no "<": the premise reduction says what is wrong with it
+        // Names: four characters and five, wherever the run of name characters stands.
+        {"abcd*(x+y)<z", std::nullopt},
+        {"abcde*(x+y)<z", "61: variable-name too long"},
+        {"a<(b+wxyz)", std::nullopt},
+        {"a<(b+vwxyz)", "61: variable-name too long"},
+        {"abc<de", std::nullopt},  // "<" ends a name too
+        {"a\tbcd<e", "61: variable-name too long"},
+        // Parentheses pair up on each side of the first "<" on its own.
+        {"(a+b)*c<(c*d)", std::nullopt},
+        {"x(a+b)y<c", std::nullopt},
+        {"(a+b<c", "78: unbalanced parentheses"},
+        {"a<(a*b", "78: unbalanced parentheses"},
+        {"a)<b", "78: unbalanced parentheses"},
+        {")a(<b", "78: unbalanced parentheses"},
+        {"a<)b(", "78: unbalanced parentheses"},
+        {"(a<b)", "78: unbalanced parentheses"},
+        {"(a)(b)*c<d", std::nullopt},
+        {"(a", "78: unbalanced parentheses"},
+        {"a<b<(c", "78: unbalanced parentheses"},
+        // The order of the checks: "@", then names, then parentheses.
+        {"(abcde@<b", "79: \"@\" is not allowed in a term"},
+        {"(abcde<b", "61: variable-name too long"},
+    };
+    for (const TermLineCase& c : cases) {
+        SCOPED_TRACE(std::string(c.line));
+        auto report = fatalReportOf([&] { checkTermLine(c.line); });
+        if (c.message) {
+            expectReport(report, FatalKind::DataError, *c.message, c.line);
+        } else {
+            EXPECT_FALSE(report.has_value()) << report->message.view();
+        }
+    }
+}
+
+TEST(EnclosingPairs, OnlyPairsThatEncloseTheWholeRange) {
+    struct PairsCase {
+        std::string_view text;
+        int from, to;
+        int pairs;
+    };
+    const PairsCase cases[] = {
+        {"(x)", 1, 3, 1},     {"((x))", 1, 5, 2},  {"(())", 1, 4, 2}, {"()", 1, 2, 1},
+        {"x", 1, 1, 0},       {"(a)(b)", 1, 6, 0}, {"a(b)", 1, 4, 0}, {"((a)(b))", 1, 8, 1},
+        {"a<((b))", 3, 7, 2}, {"(x)<y", 1, 3, 1},  {"(x", 1, 2, 0},
+    };
+    for (const PairsCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(enclosingPairs(c.text, c.from, c.to), c.pairs);
+    }
+}
+
 }  // namespace
