@@ -1,8 +1,10 @@
 #include <iostream>
 
+#include "check/command_line.hpp"
 #include "run/run_program.hpp"
 
-int main() {
+int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return runProgram(std::cin, std::cout);
+    if (argc <= 1) return runProgram(std::cin, std::cout);
+    return runCommandLine(argc, argv, std::cin, std::cout, std::cerr);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "check/check_hints.hpp"
+
 namespace {
 
 constexpr int kEndOfFile = std::char_traits<char>::eof();
@@ -160,9 +162,13 @@ bool readNextSentence(SentenceStream& stream, SentenceRecord& record) {
     record.text.clear();
     record.firstLine = 0;
     if (!stream.lineStartsNext) {
-        do {
+        for (;;) {
             if (!readStreamLine(stream)) return false;
-        } while (!isNameLine(stream.line));
+            if (isNameLine(stream.line)) break;
+            if (stream.nameLike.lineNumber == 0 && looksLikeKeyword(stream.line, "\\name")) {
+                stream.nameLike = {stream.lineNumber, stream.line};
+            }
+        }
     }
     stream.lineStartsNext = false;
     record.firstLine = stream.lineNumber;

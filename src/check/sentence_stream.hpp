@@ -22,6 +22,12 @@ struct SentenceRecord {
     int firstLine = 0;  // line number of the "\name" line in the stream, from 1
 };
 
+// A line between sentences that looks like a misspelt "\name", for the hint when none is found.
+struct MisspeltLine {
+    int lineNumber = 0;  // from 1; 0 for none
+    std::string text{};  // as read
+};
+
 struct SentenceStream {
     std::istream* input;  // read through its stream buffer, never ahead of what it holds
     int lineNumber = 0;   // lines of the stream read so far
@@ -36,6 +42,7 @@ struct SentenceStream {
     std::size_t end = 0;               // bytes[at..end) are still to be read
     bool dataEnded = false;            // the physical end or a Ctrl-Z was reached
     bool carriageReturnEnded = false;  // the last line ended at a CR: a LF next belongs to it
+    MisspeltLine nameLike{};           // the first such line before any sentence
 };
 
 // The next sentence of the stream; false when no "\name" line is left.

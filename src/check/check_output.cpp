@@ -1,0 +1,135 @@
+#include "check/check_output.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string_view verdictText(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Holds:
+            return "holds";
+        case Verdict::DoesNotHold:
+            return "does not hold";
+        case Verdict::Error:
+            break;
+    }
+    return "error";
+}
+
+void appendNumber(std::string& output, long long number) { output += std::to_string(number); }
+
+void appendText(std::string& output, const ResultPlace& place, const SentenceResult& result) {
+    output += place.file;
+    if (result.verdict == Verdict::Error) {
+        if (result.errorLine > 0) {
+            output += ':';
+            appendNumber(output, result.errorLine);
+        }
+        output += ": error: ";
+        output += result.error;
+        if (!result.hint.empty()) {
+            output += " (hint: ";
+            output += result.hint;
+            output += ')';
+        }
+    } else {
+        if (place.lineShown) {
+            output += ':';
+            appendNumber(output, place.line);
+        }
+        output += ": ";
+        output += verdictText(result.verdict);
+        output += ": ";
+        output += result.name;
+    }
+    output += '\n';
+}
+
+// A field of a tab-separated line: tabs, line ends and backslashes written as escapes.
+void appendField(std::string& output, std::string_view field) {
+    for (char c : field) {
+        switch (c) {
+            case '\t':
+                output += "\\t";
+                break;
+            case '\n':
+                output += "\\n";
+                break;
+            case '\r':
+                output += "\\r";
+                break;
+            case '\\':
+                output += "\\\\";
+                break;
+            default:
+                output += c;
+        }
+    }
+}
+
+void appendTsv(std::string& output, const ResultPlace& place, const SentenceResult& result) {
+    const bool decided = result.verdict != Verdict::Error;
+    appendField(output, place.file);
+    output += '\t';
+    if (place.line > 0) appendNumber(output, place.line);
+    output += '\t';
+    appendField(output, result.name);
+    output += '\t';
+    output += verdictText(result.verdict);
+    for (int number : {result.variables, result.reducedPremises, result.passes}) {
+        output += '\t';
+        if (decided) appendNumber(output, number);
+    }
+    output += '\t';
+    appendNumber(output, result.microseconds);
+    output += '\t';
+    appendField(output, result.error);
+    output += '\t';
+    if (!decided && result.errorLine > 0) appendNumber(output, result.errorLine);
+    output += '\t';
+    appendField(output, result.hint);
+    output += '\n';
+}
+
+void appendJson(std::string& output, const ResultPlace& place, const SentenceResult& result) {
+    const bool decided = result.verdict != Verdict::Error;
+    nlohmann::ordered_json line;
+    line["file"] = place.file;
+    line["line"] = place.line > 0 ? nlohmann::ordered_json(place.line) : nullptr;
+    line["name"] = result.name;
+    line["verdict"] = verdictText(result.verdict);
+    auto counted = [&](int number) {
+        return decided ? nlohmann::ordered_json(number) : nlohmann::ordered_json(nullptr);
+    };
+    line["variables"] = counted(result.variables);
+    line["reduced_premises"] = counted(result.reducedPremises);
+    line["passes"] = counted(result.passes);
+    line["microseconds"] = result.microseconds;
+    if (!decided) {
+        line["error"] = result.error;
+        line["error_line"] = result.errorLine > 0 ? nlohmann::ordered_json(result.errorLine)
+                                                  : nlohmann::ordered_json(nullptr);
+        line["hint"] = result.hint.empty() ? nlohmann::ordered_json(nullptr)
+                                           : nlohmann::ordered_json(result.hint);
+    }
+    // Names are bytes of any kind: what is no UTF-8 is shown as the replacement character.
+    output += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    output += '\n';
+}
+
+}  // namespace
+
+void appendResultLine(std::string& output, OutputFormat format, const ResultPlace& place,
+                      const SentenceResult& result) {
+    switch (format) {
+        case OutputFormat::Text:
+            appendText(output, place, result);
+            return;
+        case OutputFormat::Tsv:
+            appendTsv(output, place, result);
+            return;
+        case OutputFormat::Jsonl:
+            appendJson(output, place, result);
+            return;
+    }
+}

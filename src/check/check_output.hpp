@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "check/sentence_check.hpp"
+
+enum class OutputFormat { Text, Tsv, Jsonl };
+
+// Where a result stands in the input.
+struct ResultPlace {
+    std::string_view file;   // the data file as named on the command line, "-" for standard input
+    int line = 0;            // line of the sentence's "\name" line, from 1; 0 for a whole file
+    bool lineShown = false;  // the text form shows line: the file holds several sentences
+};
+
+// Appends the output line of one result, with its line end.
+void appendResultLine(std::string& output, OutputFormat format, const ResultPlace& place,
+                      const SentenceResult& result);

@@ -1,0 +1,459 @@
+#include "check/check_run.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "check/check_hints.hpp"
+#include "run/fatal_report.hpp"
+
+namespace {
+
+constexpr std::string_view kDetailsExtension = ".det";
+constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot", ".svg"};
+constexpr std::size_t kOutputFlushLength = 1 << 16;
+constexpr std::size_t kTasksPerJob = 64;
+
+enum class TaskKind { Sentence, WholeFile };
+
+// One sentence on its way from the stream to the output, or a file that gave none.
+struct CheckTask {
+    TaskKind kind = TaskKind::Sentence;
+    std::size_t fileIndex = 0;   // into CheckOptions::files
+    int sentenceNumber = 0;      // in its file, from 1
+    bool severalInFile = false;  // its file holds more than one sentence
+    SentenceRecord record;       // its text keeps its room from sentence to sentence
+    SentenceResult result;
+};
+
+// Counts for the exit status and the progress line.
+struct Tally {
+    long long holds = 0;      // sentences
+    long long doNotHold = 0;  // sentences
+    long long errors = 0;     // sentences and files that could not be decided
+    long long done() const { return holds + doNotHold + errors; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Writes the results in input order, buffered, and keeps the tally and the progress line.
+struct ResultWriter {
+    const CheckOptions& options;
+    std::ostream& out;
+    std::ostream& err;
+    std::string buffer;  // output lines not yet handed to out
+    Tally tally;
+    Clock::time_point start = Clock::now();
+    Clock::time_point lastProgress{};  // when the progress line was last written
+    std::size_t progressLength = 0;    // characters of the progress line last written
+};
+
+void flushOutput(ResultWriter& writer) {
+    if (writer.buffer.empty()) return;
+    writer.out.write(writer.buffer.data(), static_cast<std::streamsize>(writer.buffer.size()));
+    writer.out.flush();
+    writer.buffer.clear();
+}
+
+bool progressWanted(const CheckOptions& options) {
+    return options.progress || options.progressOnTerminal;
+}
+
+void writeProgress(ResultWriter& writer, Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - writer.start).count();
+    const Tally& tally = writer.tally;
+    const long long rate =
+        seconds > 0 ? static_cast<long long>(static_cast<double>(tally.done()) / seconds) : 0;
+    std::string line = "done " + std::to_string(tally.done()) + ", holds " +
+                       std::to_string(tally.holds) + ", does not hold " +
+                       std::to_string(tally.doNotHold) + ", errors " +
+                       std::to_string(tally.errors) + ", " + std::to_string(rate) + " sentences/s";
+    const std::size_t length = line.size();
+    if (length < writer.progressLength) line.append(writer.progressLength - length, ' ');
+    writer.err << '\r' << line << std::flush;
+    writer.progressLength = length;
+    writer.lastProgress = now;
+}
+
+// A progress line once the work has taken a second (at once when forced), then a few a second.
+void updateProgress(ResultWriter& writer) {
+    if (!progressWanted(writer.options) || writer.tally.done() % 64 != 0) return;
+    const Clock::time_point now = Clock::now();
+    if (!writer.options.progress && now - writer.start < std::chrono::seconds(1)) return;
+    if (writer.progressLength > 0 && now - writer.lastProgress < std::chrono::milliseconds(250)) {
+        return;
+    }
+    writeProgress(writer, now);
+}
+
+void finishProgress(ResultWriter& writer) {
+    if (!progressWanted(writer.options)) return;
+    if (writer.progressLength == 0 && !writer.options.progress) return;
+    writeProgress(writer, Clock::now());
+    writer.err << '\n' << std::flush;
+}
+
+void writeTask(ResultWriter& writer, const CheckTask& task) {
+    const SentenceResult& result = task.result;
+    switch (result.verdict) {
+        case Verdict::Holds:
+            ++writer.tally.holds;
+            break;
+        case Verdict::DoesNotHold:
+            ++writer.tally.doNotHold;
+            break;
+        case Verdict::Error:
+            ++writer.tally.errors;
+            break;
+    }
+    if (!writer.options.quiet) {
+        ResultPlace place;
+        place.file = writer.options.files[task.fileIndex];
+        place.line = task.kind == TaskKind::Sentence ? task.record.firstLine : 0;
+        place.lineShown = task.severalInFile;
+        appendResultLine(writer.buffer, writer.options.format, place, result);
+        if (writer.buffer.size() >= kOutputFlushLength) flushOutput(writer);
+    }
+    updateProgress(writer);
+}
+
+void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& options) {
+    if (task.kind == TaskKind::WholeFile) return;
+    SentenceFiles files;
+    const std::string& file = options.files[task.fileIndex];
+    if (options.detailsLevel != 'N') {
+        files.detailsLevel = options.detailsLevel;
+        files.detailsPath =
+            options.detailsDir / (sentenceStem(file, task.sentenceNumber, task.severalInFile) +
+                                  std::string(kDetailsExtension));
+    }
+    task.result = decideRecord(checker, task.record, files);
+}
+
+void startTask(CheckTask& task, TaskKind kind, std::size_t fileIndex, int sentenceNumber) {
+    task.kind = kind;
+    task.fileIndex = fileIndex;
+    task.sentenceNumber = sentenceNumber;
+    task.severalInFile = false;
+    task.result = SentenceResult{};
+}
+
+void failWholeFile(CheckTask& task, std::string error, int line, std::string hint) {
+    task.kind = TaskKind::WholeFile;
+    task.record.text.clear();
+    task.record.firstLine = 0;
+    task.result.verdict = Verdict::Error;
+    task.result.error = std::move(error);
+    task.result.errorLine = line;
+    task.result.hint = std::move(hint);
+}
+
+// Cuts every file into tasks, in order. Sink::slot(k) is the k-th task after those published,
+// to be filled; Sink::publish(n) hands on the next n. The first sentence of a file waits for the
+// second, so that each task knows whether its file holds several.
+template <typename Sink>
+void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink& sink) {
+    for (std::size_t f = 0; f < options.files.size(); ++f) {
+        const std::string& name = options.files[f];
+        std::ifstream file;
+        std::istream* input = &standardInput;
+        if (name != "-") {
+            std::error_code error;
+            if (std::filesystem::is_directory(name, error)) {
+                CheckTask& task = sink.slot(0);
+                startTask(task, TaskKind::WholeFile, f, 0);
+                failWholeFile(task, "cannot read the file: it is a folder", 0, {});
+                sink.publish(1);
+                continue;
+            }
+            errno = 0;
+            file.open(name, std::ios::binary);
+            if (!file.is_open()) {
+                const std::string reason =
+                    errno != 0 ? std::strerror(errno) : "it cannot be opened";
+                CheckTask& task = sink.slot(0);
+                startTask(task, TaskKind::WholeFile, f, 0);
+                failWholeFile(task, "cannot read the file: " + reason, 0, {});
+                sink.publish(1);
+                continue;
+            }
+            input = &file;
+        }
+        SentenceStream stream{input};
+        sink.reading(stream);
+        CheckTask& first = sink.slot(0);
+        startTask(first, TaskKind::Sentence, f, 1);
+        if (!readNextSentence(stream, first.record)) {
+            // As the dialogue, which reads the whole file looking for "\name".
+            failWholeFile(first, "9: \"\\name\" is missing form file", stream.lineNumber,
+                          nameHintFor(stream.nameLike));
+            sink.publish(1);
+            continue;
+        }
+        CheckTask& second = sink.slot(1);
+        startTask(second, TaskKind::Sentence, f, 2);
+        const bool several = readNextSentence(stream, second.record);
+        first.severalInFile = several;
+        second.severalInFile = several;
+        sink.publish(several ? 2 : 1);
+        for (int number = 3; several; ++number) {
+            CheckTask& next = sink.slot(0);
+            startTask(next, TaskKind::Sentence, f, number);
+            if (!readNextSentence(stream, next.record)) break;
+            next.severalInFile = true;
+            sink.publish(1);
+        }
+    }
+}
+
+// One thread: each task is decided and written as soon as it is published.
+struct SequentialSink {
+    const CheckOptions& options;
+    SentenceChecker& checker;
+    ResultWriter& writer;
+    CheckTask tasks[2];
+    const SentenceStream* stream = nullptr;  // the stream being read
+
+    void reading(const SentenceStream& current) { stream = &current; }
+    CheckTask& slot(int k) { return tasks[k]; }
+    void publish(int count) {
+        for (int i = 0; i < count; ++i) {
+            decideTask(checker, tasks[i], options);
+            writeTask(writer, tasks[i]);
+        }
+        // A pipe that has nothing more yet: what is done is shown before waiting for it.
+        if (stream != nullptr && stream->at == stream->end && stream->input != nullptr &&
+            stream->input->rdbuf() != nullptr && stream->input->rdbuf()->in_avail() <= 0) {
+            flushOutput(writer);
+        }
+    }
+};
+
+// Several threads: tasks go round a ring of fixed size, so that memory does not grow with the
+// number of sentences; the reader waits when the ring is full, and the writer takes the results
+// in the order of the ring.
+struct TaskRing {
+    explicit TaskRing(std::size_t capacity) : tasks(capacity), decided(capacity, 0) {}
+    std::vector<CheckTask> tasks;
+    std::vector<char> decided;  // decided[i]: tasks[i] is ready to be written
+    std::mutex mutex;
+    std::condition_variable workReady;    // a task was published, or the input ended
+    std::condition_variable resultReady;  // a task was decided, or the input ended
+    std::condition_variable slotFree;     // a task was written
+    std::size_t published = 0;            // tasks handed on by the reader
+    std::size_t taken = 0;                // tasks taken by a worker
+    std::size_t written = 0;              // tasks written
+    bool inputEnded = false;              // the reader has published its last task
+    std::string readerFailure;            // why the reader stopped early; empty when it did not
+
+    CheckTask& at(std::size_t n) { return tasks[n % tasks.size()]; }
+};
+
+struct RingSink {
+    TaskRing& ring;
+
+    void reading(const SentenceStream&) {}
+    CheckTask& slot(int k) {
+        std::unique_lock lock(ring.mutex);
+        const std::size_t n = ring.published + static_cast<std::size_t>(k);
+        ring.slotFree.wait(lock, [&] { return n < ring.written + ring.tasks.size(); });
+        return ring.at(n);
+    }
+    void publish(int count) {
+        {
+            std::lock_guard lock(ring.mutex);
+            ring.published += static_cast<std::size_t>(count);
+        }
+        ring.workReady.notify_all();
+    }
+};
+
+void readIntoRing(TaskRing& ring, const CheckOptions& options, std::istream& standardInput) {
+    RingSink sink{ring};
+    try {
+        produceTasks(options, standardInput, sink);
+    } catch (const std::exception& failure) {
+        std::lock_guard lock(ring.mutex);
+        ring.readerFailure = failure.what();
+    }
+    {
+        std::lock_guard lock(ring.mutex);
+        ring.inputEnded = true;
+    }
+    ring.workReady.notify_all();
+    ring.resultReady.notify_all();
+}
+
+void decideFromRing(TaskRing& ring, SentenceChecker& checker, const CheckOptions& options) {
+    for (;;) {
+        std::size_t n = 0;
+        {
+            std::unique_lock lock(ring.mutex);
+            ring.workReady.wait(lock,
+                                [&] { return ring.taken < ring.published || ring.inputEnded; });
+            if (ring.taken == ring.published) return;
+            n = ring.taken++;
+        }
+        decideTask(checker, ring.at(n), options);
+        {
+            std::lock_guard lock(ring.mutex);
+            ring.decided[n % ring.tasks.size()] = 1;
+        }
+        ring.resultReady.notify_one();
+    }
+}
+
+void writeFromRing(TaskRing& ring, ResultWriter& writer) {
+    for (;;) {
+        std::unique_lock lock(ring.mutex);
+        auto ready = [&] { return ring.decided[ring.written % ring.tasks.size()] != 0; };
+        auto finished = [&] { return ring.inputEnded && ring.written == ring.published; };
+        if (!ready() && !finished()) {
+            lock.unlock();
+            flushOutput(writer);
+            lock.lock();
+            ring.resultReady.wait(lock, [&] { return ready() || finished(); });
+        }
+        if (!ready()) return;
+        CheckTask& task = ring.at(ring.written);
+        lock.unlock();
+        writeTask(writer, task);
+        lock.lock();
+        ring.decided[ring.written % ring.tasks.size()] = 0;
+        ++ring.written;
+        lock.unlock();
+        ring.slotFree.notify_one();
+    }
+}
+
+// True when the name is a possible name of an output file of a data file of the run.
+bool isOutputName(const std::string& name, const std::vector<std::string>& stems,
+                  std::string_view extension) {
+    if (!name.ends_with(extension)) return false;
+    const std::string_view base(name.data(), name.size() - extension.size());
+    for (const std::string& stem : stems) {
+        if (!base.starts_with(stem)) continue;
+        std::string_view rest = base.substr(stem.size());
+        if (rest.empty()) return true;
+        if (rest.size() >= 2 && rest[0] == '-' &&
+            std::all_of(rest.begin() + 1, rest.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string conflictIn(const std::filesystem::path& folder, const CheckOptions& options,
+                       const std::vector<std::string>& stems,
+                       std::initializer_list<std::string_view> extensions) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return {};
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        bool possible = false;
+        for (std::string_view extension : extensions) {
+            possible = possible || isOutputName(name, stems, extension);
+        }
+        if (!possible) continue;
+        for (const std::string& file : options.files) {
+            if (file == "-") continue;
+            std::error_code same;
+            if (std::filesystem::equivalent(entry.path(), file, same)) {
+                return "the output file " + entry.path().string() +
+                       " would overwrite the data file " + file;
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string stemOf(const std::string& file) {
+    if (file == "-") return "stdin";
+    return std::filesystem::path(file).stem().string();
+}
+
+std::string sentenceStem(const std::string& file, int sentenceNumber, bool severalInFile) {
+    std::string stem = stemOf(file);
+    if (severalInFile) stem += "-" + std::to_string(sentenceNumber);
+    return stem;
+}
+
+std::string overwriteConflict(const CheckOptions& options) {
+    std::vector<std::string> stems;
+    for (const std::string& file : options.files) stems.push_back(stemOf(file));
+    if (options.detailsLevel != 'N' || !options.evidenceDir.empty()) {
+        for (std::size_t i = 0; i < options.files.size(); ++i) {
+            for (std::size_t j = i + 1; j < options.files.size(); ++j) {
+                if (stems[i] == stems[j]) {
+                    return "the data files " + options.files[i] + " and " + options.files[j] +
+                           " have the same stem: their output files would overwrite each other";
+                }
+            }
+        }
+    }
+    std::string conflict;
+    if (options.detailsLevel != 'N') {
+        conflict = conflictIn(options.detailsDir, options, stems, {kDetailsExtension});
+    }
+    if (conflict.empty() && !options.evidenceDir.empty()) {
+        conflict = conflictIn(options.evidenceDir, options, stems,
+                              {kEvidenceExtensions[0], kEvidenceExtensions[1],
+                               kEvidenceExtensions[2], kEvidenceExtensions[3]});
+    }
+    return conflict;
+}
+
+int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostream& out,
+             std::ostream& err) {
+    ResultWriter writer{options, out, err, {}, {}};
+    std::string failure;
+    if (options.jobs <= 1) {
+        auto checker = std::make_unique<SentenceChecker>();
+        prepareChecker(*checker);
+        auto sink = std::make_unique<SequentialSink>(SequentialSink{options, *checker, writer, {}});
+        try {
+            produceTasks(options, standardInput, *sink);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    } else {
+        TaskRing ring(kTasksPerJob * static_cast<std::size_t>(options.jobs));
+        std::vector<std::unique_ptr<SentenceChecker>> checkers;
+        for (int j = 0; j < options.jobs; ++j) {
+            checkers.push_back(std::make_unique<SentenceChecker>());
+            prepareChecker(*checkers.back());
+        }
+        std::vector<std::thread> workers;
+        for (int j = 0; j < options.jobs; ++j) {
+            workers.emplace_back(decideFromRing, std::ref(ring), std::ref(*checkers[j]),
+                                 std::cref(options));
+        }
+        std::thread reader(readIntoRing, std::ref(ring), std::cref(options),
+                           std::ref(standardInput));
+        writeFromRing(ring, writer);
+        reader.join();
+        for (std::thread& worker : workers) worker.join();
+        failure = ring.readerFailure;
+    }
+    flushOutput(writer);
+    finishProgress(writer);
+    if (!failure.empty()) {
+        err << "lattice-horn check: " << failure << '\n';
+        return kNotDecided;
+    }
+    if (!out) {
+        err << "lattice-horn check: the output cannot be written\n";
+        return kNotDecided;
+    }
+    if (writer.tally.errors > 0) return kNotDecided;
+    return writer.tally.doNotHold > 0 ? kSomeDoNotHold : kAllHold;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "check/check_output.hpp"
+
+// Everything a check run is asked to do.
+struct CheckOptions {
+    std::vector<std::string> files;  // data files in order; "-" is standard input
+    OutputFormat format = OutputFormat::Text;
+    int jobs = 1;                       // threads that decide, 1..
+    char detailsLevel = 'N';            // 'A', 'P' or 'N'
+    std::filesystem::path detailsDir;   // where details files go, with detailsLevel A or P
+    std::filesystem::path evidenceDir;  // where evidence goes; empty for none
+    bool quiet = false;                 // no output lines, the exit status only
+    bool progress = false;              // a progress line on err even when it is no terminal
+    bool progressOnTerminal = false;    // err is a terminal: a progress line once work is slow
+};
+
+constexpr int kAllHold = 0;
+constexpr int kSomeDoNotHold = 1;
+constexpr int kNotDecided = 2;
+
+// Decides every sentence of the files and writes one line a sentence, in input order; the exit
+// status: kAllHold, kSomeDoNotHold when none failed, kNotDecided when any sentence or file failed.
+int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostream& out,
+             std::ostream& err);
+
+// The stem of a data file's output files: its file name without extension, "stdin" for "-".
+std::string stemOf(const std::string& file);
+// The stem of sentence n of a file, numbered only when the file holds several.
+std::string sentenceStem(const std::string& file, int sentenceNumber, bool severalInFile);
+// Empty when no output file of the run can overwrite a data file; else why one would.
+std::string overwriteConflict(const CheckOptions& options);

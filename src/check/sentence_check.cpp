@@ -1,0 +1,111 @@
+#include "check/sentence_check.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include "check/check_hints.hpp"
+#include "closure/closure_computation.hpp"
+#include "input/sentence_reader.hpp"
+#include "report/details_report.hpp"
+#include "run/fatal_report.hpp"
+
+namespace {
+
+// The data file of one sentence: the record's own bytes, read in place.
+struct RecordInput : std::istream {
+    explicit RecordInput(const std::string& text) : std::istream(nullptr), buffer(text) {
+        rdbuf(&buffer);
+    }
+    TextBuffer buffer;
+};
+
+// False when the details file cannot be created.
+bool openDetailsFile(ProblemStore& store, const SentenceFiles& files) {
+    if (files.detailsLevel == 'N' || files.detailsPath.empty()) return true;
+    auto file =
+        std::make_unique<std::ofstream>(files.detailsPath, std::ios::binary | std::ios::trunc);
+    if (!file->is_open()) return false;
+    store.detailsOn = true;
+    store.allDetails = files.detailsLevel == 'A';
+    store.detailsFile = std::move(file);
+    return true;
+}
+
+// What the dialogue would have left in the details file at a report: all written so far.
+void closeDetailsAfterReport(ProblemStore& store) {
+    if (store.detailsFile) store.detailsFile->flush();
+    store.detailsFile.reset();
+}
+
+}  // namespace
+
+TextBuffer::TextBuffer(const std::string& text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+}
+
+void prepareChecker(SentenceChecker& checker) {
+    resetStore(checker.store);
+    allocateTables(checker.store);
+}
+
+void readyForNextSentence(ProblemStore& store) {
+    // Only the terms of the variables the last sentence made can be left over.
+    const int used = std::min<int>(store.varCount, kMaxVariables);
+    for (int v = 1; v <= used; ++v) store.auxTermOf(v).clear();
+    store.premiseCount = 0;
+    store.varCount = 0;
+    store.userVarCount = 0;
+    store.conclusionLeft = 0;
+    store.conclusionRight = 0;
+    store.stepCount = 0;
+    store.dataLineNumber = 0;
+    store.traceDepth = 0;
+    store.sentenceName.clear();
+    store.conclusionLeftText.clear();
+    store.conclusionRightText.clear();
+    store.detailsOn = false;
+    store.allDetails = false;
+    store.detailsFile.reset();
+    store.lookupHints.fill(0);
+    if (store.sentenceLines != nullptr) *store.sentenceLines = SentenceLines{};
+    if (store.reducedTexts != nullptr) store.reducedTexts->clear();
+}
+
+SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& record,
+                            const SentenceFiles& files) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    ProblemStore& store = checker.store;
+    readyForNextSentence(store);
+    SentenceResult result;
+    if (!openDetailsFile(store, files)) {
+        result.error = "the details file cannot be created: " + files.detailsPath.string();
+        result.errorLine = record.firstLine;
+        return result;
+    }
+    try {
+        useDataFile(store, std::make_unique<RecordInput>(record.text));
+        readSentenceSections(store);
+        computeClosures(store);
+        const bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+        if (store.detailsOn) writeVerdictCopy(store, holds);
+        result.verdict = holds ? Verdict::Holds : Verdict::DoesNotHold;
+        result.variables = store.varCount;
+        result.reducedPremises = store.premiseCount;
+        result.passes = store.stepCount;
+    } catch (const FatalReport& report) {
+        closeDetailsAfterReport(store);
+        result.verdict = Verdict::Error;
+        result.error = report.message.view();
+        // The record's lines are the stream's from its first line on, without a gap.
+        const int lineInRecord = std::max(store.dataLineNumber, 1);
+        result.errorLine = record.firstLine + lineInRecord - 1;
+        result.hint = hintFor(record, result.error, lineInRecord);
+    }
+    result.name = store.sentenceName.view();
+    result.microseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    return result;
+}

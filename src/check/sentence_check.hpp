@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "check/sentence_stream.hpp"
+#include "store/problem_store.hpp"
+
+enum class Verdict { Holds, DoesNotHold, Error };
+
+// What became of one sentence.
+struct SentenceResult {
+    Verdict verdict = Verdict::Error;
+    std::string name;            // the sentence's name; empty when it was not reached
+    int variables = 0;           // user and auxiliary variables, 0..255
+    int reducedPremises = 0;     // 0..500
+    int passes = 0;              // closure passes made
+    long long microseconds = 0;  // reading, reduction and closures, in microseconds
+    std::string error;           // the report that ended the sentence; empty unless Error
+    int errorLine = 0;           // line of the stream that was read last at the report, from 1
+    std::string hint;            // a common mistake that explains the error; empty for none
+};
+
+// The files written for one sentence; an empty path writes none.
+struct SentenceFiles {
+    char detailsLevel = 'N';            // 'A', 'P' or 'N', as the dialogue's levels
+    std::filesystem::path detailsPath;  // the details file, with detailsLevel A or P
+};
+
+// Hands the bytes of a string to a stream without copying them.
+struct TextBuffer : std::streambuf {
+    explicit TextBuffer(const std::string& text);
+};
+
+// Takes whatever is written and keeps nothing: the console of a sentence checked from the shell.
+struct DiscardBuffer : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// One store and its tables, used for sentence after sentence by one worker.
+struct SentenceChecker {
+    DiscardBuffer discard;
+    std::istringstream noInput;             // the console types nothing
+    std::ostream noOutput{&discard};        // and shows nothing
+    ProblemStore store{noInput, noOutput};  // tables obtained once, by prepareChecker
+};
+
+// Empties the store and obtains its tables; a shortage of memory ends with a fatal report.
+void prepareChecker(SentenceChecker& checker);
+// Clears what the last sentence left in the store without giving back or zeroing its tables.
+void readyForNextSentence(ProblemStore& store);
+// Reads and decides one sentence with the dialogue's reader and closures.
+SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& record,
+                            const SentenceFiles& files);
