@@ -1,0 +1,183 @@
+#include "verify/checked_sentence.hpp"
+
+#include <algorithm>
+
+namespace {
+
+bool isOperator(char c) { return c == '*' || c == '+'; }
+bool isNameCharacter(char c) { return c != '(' && c != ')' && c != '<' && !isOperator(c); }
+
+// What is open at one parenthesis level while a term is read from left to right.
+struct OpenLevel {
+    char op = 0;                // the operator of this level, 0 until one is seen
+    std::vector<int> operands;  // node ids of the operands read so far
+    bool wantsOperand = true;   // at the start, or right after an operator
+};
+
+// Reads terms into the nodes of a sentence (adding them) or only finds them there.
+struct TermReader {
+    const CheckedSentence& terms;
+    CheckedSentence* growing;  // the same terms when new nodes are added; nullptr when only found
+    std::string fault;         // empty while all is well
+};
+
+int nodeFor(TermReader& reader, CheckedNode node) {
+    auto key = std::make_tuple(node.op, node.variable, node.operands);
+    auto found = reader.terms.nodeIds.find(key);
+    if (found != reader.terms.nodeIds.end()) return found->second;
+    if (reader.growing == nullptr) {
+        reader.fault = "is not a term of the sentence";
+        return -1;
+    }
+    CheckedSentence& terms = *reader.growing;
+    std::string text;
+    if (node.op == 0) {
+        text = terms.variableNames[static_cast<std::size_t>(node.variable)];
+    } else {
+        for (std::size_t i = 0; i < node.operands.size(); ++i) {
+            if (i > 0) text += node.op;
+            int operand = node.operands[i];
+            const std::string& operandText = terms.texts[static_cast<std::size_t>(operand)];
+            bool compound = terms.nodes[static_cast<std::size_t>(operand)].op != 0;
+            text += compound ? "(" + operandText + ")" : operandText;
+        }
+    }
+    int id = static_cast<int>(terms.nodes.size());
+    terms.nodes.push_back(std::move(node));
+    terms.texts.push_back(std::move(text));
+    terms.nodeIds.emplace(std::move(key), id);
+    return id;
+}
+
+// The term of a closed level: its one operand when it has no operator (the parentheses around a
+// term are dropped), else the meet or join of its operands.
+int closeLevel(TermReader& reader, OpenLevel& level) {
+    if (level.wantsOperand) {
+        reader.fault = level.operands.empty() ? "has an empty term" : "ends with an operator";
+        return -1;
+    }
+    if (level.operands.size() == 1) return level.operands.front();
+    return nodeFor(reader, CheckedNode{level.op, -1, std::move(level.operands)});
+}
+
+bool addOperand(TermReader& reader, OpenLevel& level, int operand) {
+    if (operand < 0) return false;
+    if (!level.wantsOperand) {
+        reader.fault = "has two terms without an operator between them";
+        return false;
+    }
+    level.operands.push_back(operand);
+    level.wantsOperand = false;
+    return true;
+}
+
+// Reads a term from left to right with an explicit stack of open levels, so that deep nesting
+// costs memory in proportion to the text and never the call stack.
+int readTerm(TermReader& reader, std::string_view text) {
+    std::vector<OpenLevel> levels(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        char c = text[at];
+        if (c == '(') {
+            if (!levels.back().wantsOperand) {
+                reader.fault = "has two terms without an operator between them";
+                return -1;
+            }
+            levels.emplace_back();
+            ++at;
+        } else if (c == ')') {
+            if (levels.size() == 1) {
+                reader.fault = "has a ) without its (";
+                return -1;
+            }
+            int closed = closeLevel(reader, levels.back());
+            levels.pop_back();
+            if (!addOperand(reader, levels.back(), closed)) return -1;
+            ++at;
+        } else if (isOperator(c)) {
+            OpenLevel& level = levels.back();
+            if (level.wantsOperand) {
+                reader.fault = "has an operator without a term before it";
+                return -1;
+            }
+            if (level.op != 0 && level.op != c) {
+                reader.fault = "mixes * and + without parentheses";
+                return -1;
+            }
+            level.op = c;
+            level.wantsOperand = true;
+            ++at;
+        } else if (c == '<') {
+            reader.fault = "has a < inside a term";
+            return -1;
+        } else {
+            std::size_t end = at;
+            while (end < text.size() && isNameCharacter(text[end])) ++end;
+            std::string_view name = text.substr(at, end - at);
+            const std::vector<std::string>& names = reader.terms.variableNames;
+            auto declared = std::find(names.begin(), names.end(), name);
+            if (declared == names.end()) {
+                reader.fault = "names " + std::string(name) + ", which is no declared variable";
+                return -1;
+            }
+            int variable = static_cast<int>(declared - names.begin());
+            if (!addOperand(reader, levels.back(), nodeFor(reader, CheckedNode{0, variable, {}}))) {
+                return -1;
+            }
+            at = end;
+        }
+    }
+    if (levels.size() > 1) {
+        reader.fault = "has a ( that is not closed";
+        return -1;
+    }
+    return closeLevel(reader, levels.back());
+}
+
+std::string readInequality(TermReader& reader, std::string_view line, CheckedSides& side) {
+    std::size_t sign = line.find('<');
+    if (sign == std::string_view::npos) return "has no <";
+    if (line.find('<', sign + 1) != std::string_view::npos) return "has more than one <";
+    side.lhs = readTerm(reader, line.substr(0, sign));
+    if (side.lhs < 0) return "left side " + reader.fault;
+    side.rhs = readTerm(reader, line.substr(sign + 1));
+    if (side.rhs < 0) return "right side " + reader.fault;
+    return {};
+}
+
+}  // namespace
+
+std::string premiseLabel(const SentenceLines& lines, std::size_t premise) {
+    std::string label = "premise " + std::to_string(premise + 1);
+    if (premise < lines.premiseLineNumbers.size() && lines.premiseLineNumbers[premise] > 0) {
+        label += " (line " + std::to_string(lines.premiseLineNumbers[premise]) + ")";
+    }
+    return label;
+}
+
+std::string conclusionLabel(const SentenceLines& lines) {
+    if (lines.conclusionLineNumber <= 0) return "the conclusion";
+    return "the conclusion (line " + std::to_string(lines.conclusionLineNumber) + ")";
+}
+
+std::string readCheckedSentence(const SentenceLines& lines, CheckedSentence& terms) {
+    terms = CheckedSentence{};
+    terms.variableNames = lines.variables;
+    TermReader reader{terms, &terms, {}};
+    for (std::size_t i = 0; i < lines.premises.size(); ++i) {
+        CheckedSides premise;
+        std::string fault = readInequality(reader, lines.premises[i], premise);
+        if (!fault.empty()) return premiseLabel(lines, i) + " " + fault;
+        terms.premises.push_back(premise);
+    }
+    std::string fault = readInequality(reader, lines.conclusion, terms.conclusion);
+    if (!fault.empty()) return conclusionLabel(lines) + " " + fault;
+    return {};
+}
+
+int findCheckedTerm(const CheckedSentence& terms, std::string_view text, std::string& fault) {
+    TermReader reader{terms, nullptr, {}};
+    int id = readTerm(reader, text);
+    fault = reader.fault;
+    return id;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The two halves of the checker, one for each kind of evidence, and the careful reading of JSON
+// that both need: evidence may come from anywhere, so no field is trusted to exist or to have
+// its type.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "store/problem_store.hpp"
+#include "verify/checked_sentence.hpp"
+
+// Larger countermodels are refused before their order is built: the order takes elements² bits
+// three times over, and the lattice test looks at every pair.
+constexpr std::int64_t kMaxCountermodelElements = 4096;
+
+// The member of an object, or nullptr when value is no object or has no such member.
+const nlohmann::json* jsonMember(const nlohmann::json& value, const char* name);
+// True, with index set, when value is a whole number in 0..bound-1.
+bool readJsonIndex(const nlohmann::json& value, std::int64_t bound, std::int64_t& index);
+// A value as it stands in the JSON, cut short for a message.
+std::string shownJson(const nlohmann::json& value);
+
+// Empty when the countermodel is a lattice in which every premise holds and the conclusion
+// fails, else the first fault.
+std::string verifyCountermodel(const SentenceLines& lines, const CheckedSentence& terms,
+                               const nlohmann::json& countermodel);
+// Empty when every step follows by its rule from earlier steps and the last is the conclusion.
+std::string verifyDerivation(const CheckedSentence& terms, const nlohmann::json& derivation);

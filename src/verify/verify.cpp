@@ -1,0 +1,188 @@
+#include "verify/verify.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "check/sentence_stream.hpp"
+#include "input/sentence_reader.hpp"
+#include "run/fatal_report.hpp"
+#include "verify/evidence_checks.hpp"
+
+using nlohmann::json;
+
+const json* jsonMember(const json& value, const char* name) {
+    if (!value.is_object()) return nullptr;
+    auto found = value.find(name);
+    return found == value.end() ? nullptr : &*found;
+}
+
+bool readJsonIndex(const json& value, std::int64_t bound, std::int64_t& index) {
+    if (value.is_number_unsigned()) {
+        std::uint64_t number = value.get<std::uint64_t>();
+        if (number >= static_cast<std::uint64_t>(bound)) return false;
+        index = static_cast<std::int64_t>(number);
+        return true;
+    }
+    if (!value.is_number_integer()) return false;
+    std::int64_t number = value.get<std::int64_t>();
+    if (number < 0 || number >= bound) return false;
+    index = number;
+    return true;
+}
+
+std::string shownJson(const json& value) {
+    constexpr std::size_t kShownLength = 40;
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > kShownLength) text = text.substr(0, kShownLength) + "...";
+    return text;
+}
+
+namespace {
+
+std::string checkHeader(const SentenceLines& lines, const json& evidence) {
+    if (!evidence.is_object()) return "evidence: not a JSON object";
+    const json* verdict = jsonMember(evidence, "verdict");
+    if (verdict == nullptr || !(*verdict == "holds" || *verdict == "does not hold")) {
+        return "verdict: " + (verdict == nullptr ? std::string("missing") : shownJson(*verdict)) +
+               ", not \"holds\" or \"does not hold\"";
+    }
+    const json* file = jsonMember(evidence, "file");
+    if (file == nullptr || !file->is_string()) return "file: missing or not a text";
+    const json* line = jsonMember(evidence, "line");
+    std::int64_t lineNumber = 0;
+    if (line == nullptr || !readJsonIndex(*line, INT32_MAX, lineNumber) || lineNumber == 0) {
+        return "line: missing or not a line number from 1";
+    }
+    const json* name = jsonMember(evidence, "name");
+    if (name == nullptr || !name->is_string()) return "name: missing or not a text";
+    if (*name != lines.name) {
+        return "name: " + shownJson(*name) + " is not the sentence's name " +
+               shownJson(json(lines.name));
+    }
+    bool holds = *verdict == "holds";
+    const char* wanted = holds ? "derivation" : "countermodel";
+    const char* unwanted = holds ? "countermodel" : "derivation";
+    if (jsonMember(evidence, wanted) == nullptr) {
+        return "verdict: " + verdict->get<std::string>() + " comes with a " + wanted +
+               ", and there is none";
+    }
+    if (jsonMember(evidence, unwanted) != nullptr) {
+        return "verdict: " + verdict->get<std::string>() + " comes with no " + unwanted;
+    }
+    return {};
+}
+
+// Reads the sentence of a record with the program's own reader, which checks the sections and the
+// variables; nothing is reduced. Empty when it is a sentence, else the report. Line numbers are
+// those of the data file.
+std::string readSentence(const SentenceRecord& record, SentenceLines& lines) {
+    std::istringstream noInput;
+    std::ostringstream discarded;
+    auto store = std::make_unique<ProblemStore>(noInput, discarded);
+    resetStore(*store);
+    allocateTables(*store);
+    store->sentenceLines = &lines;
+    store->reduceWhileReading = false;
+    useDataFile(*store, std::make_unique<std::istringstream>(record.text));
+    const int lineOffset = record.firstLine - 1;
+    try {
+        readSentenceSections(*store);
+    } catch (const FatalReport& report) {
+        return "line " + std::to_string(lineOffset + store->dataLineNumber) + ": " +
+               std::string(report.message.view());
+    }
+    for (int& line : lines.premiseLineNumbers) line += lineOffset;
+    lines.conclusionLineNumber += lineOffset;
+    return {};
+}
+
+// The sentence whose "\name" line is the evidence's line, or the only one of the file.
+std::string findSentence(std::istream& data, const json& evidence, SentenceRecord& found) {
+    const json* line = jsonMember(evidence, "line");
+    std::int64_t wantedLine = 0;
+    if (line == nullptr || !readJsonIndex(*line, INT32_MAX, wantedLine)) wantedLine = 0;
+    SentenceStream stream{&data};
+    SentenceRecord record;
+    int sentences = 0;
+    while (readNextSentence(stream, record)) {
+        ++sentences;
+        if (record.firstLine == wantedLine) {
+            found = std::move(record);
+            return {};
+        }
+        if (sentences == 1) found = record;
+    }
+    if (sentences == 1) return {};
+    if (sentences == 0) return "no sentence (no \\name line)";
+    return "none of its " + std::to_string(sentences) + " sentences starts at line " +
+           (wantedLine > 0 ? std::to_string(wantedLine) : shownJson(line ? *line : json()));
+}
+
+bool readWholeFile(const std::string& name, std::string& text) {
+    std::ifstream file(name, std::ios::binary);
+    if (!file) return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+std::string describeVerified(const std::string& evidenceFile, const SentenceLines& lines,
+                             const json& evidence) {
+    std::string text = "verified: " + evidenceFile + ": " + lines.name + ": ";
+    if (evidence["verdict"] == "holds") {
+        return text + "holds, a derivation of " + std::to_string(evidence["derivation"].size()) +
+               " steps";
+    }
+    return text + "does not hold, a countermodel of " +
+           std::to_string(evidence["countermodel"]["elements"].get<std::int64_t>()) + " elements";
+}
+
+}  // namespace
+
+std::string checkEvidence(const SentenceLines& lines, const json& evidence) {
+    std::string fault = checkHeader(lines, evidence);
+    if (!fault.empty()) return fault;
+    CheckedSentence terms;
+    fault = readCheckedSentence(lines, terms);
+    if (!fault.empty()) return "the sentence: " + fault;
+    if (evidence["verdict"] == "holds") return verifyDerivation(terms, evidence["derivation"]);
+    return verifyCountermodel(lines, terms, evidence["countermodel"]);
+}
+
+int runVerify(const std::string& dataFile, const std::string& evidenceFile, std::ostream& out,
+              std::ostream& err) {
+    std::string evidenceText;
+    if (!readWholeFile(evidenceFile, evidenceText)) {
+        err << "lattice-horn verify: " << evidenceFile << ": cannot be read\n";
+        return 2;
+    }
+    json evidence = json::parse(evidenceText, nullptr, false);
+    if (evidence.is_discarded()) {
+        err << "lattice-horn verify: " << evidenceFile << ": not JSON\n";
+        return 2;
+    }
+    std::ifstream data(dataFile, std::ios::binary);
+    if (!data) {
+        err << "lattice-horn verify: " << dataFile << ": cannot be read\n";
+        return 2;
+    }
+    SentenceRecord record;
+    SentenceLines lines;
+    CheckedSentence terms;
+    std::string fault = findSentence(data, evidence, record);
+    if (data.bad()) fault = "cannot be read";
+    if (fault.empty()) fault = readSentence(record, lines);
+    if (fault.empty()) fault = readCheckedSentence(lines, terms);
+    if (!fault.empty()) {
+        err << "lattice-horn verify: " << dataFile << ": " << fault << "\n";
+        return 2;
+    }
+    fault = checkEvidence(lines, evidence);
+    if (!fault.empty()) {
+        out << "not verified: " << evidenceFile << ": " << fault << "\n";
+        return 1;
+    }
+    out << describeVerified(evidenceFile, lines, evidence) << "\n";
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include "verify/checked_sentence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+SentenceLines linesWith(std::vector<std::string> premises, std::string conclusion) {
+    SentenceLines lines;
+    lines.name = "terms";
+    lines.variables = {"a", "b", "c", "d", "x12"};
+    lines.premises = std::move(premises);
+    lines.conclusion = std::move(conclusion);
+    return lines;
+}
+
+struct PrintCase {
+    std::string written;
+    std::string printed;
+};
+
+TEST(CheckedSentence, TermsAreReadAsTreesAndPrintedWithTheirStructure) {
+    const PrintCase cases[] = {
+        {"a*b*c", "a*b*c"},       {"(a*b)*c", "(a*b)*c"}, {"((a))", "a"},
+        {"((a*b))*c", "(a*b)*c"}, {"(a+b)*c", "(a+b)*c"}, {"a+(b*(c+d))", "a+(b*(c+d))"},
+        {"(((a+b)))", "a+b"},     {"x12*(a)", "x12*a"},
+    };
+    for (const PrintCase& c : cases) {
+        CheckedSentence terms;
+        ASSERT_EQ(readCheckedSentence(linesWith({}, c.written + "<a"), terms), "") << c.written;
+        EXPECT_EQ(terms.texts[static_cast<std::size_t>(terms.conclusion.lhs)], c.printed);
+    }
+}
+
+TEST(CheckedSentence, EqualTreesAreOneNodeAndOtherTreesAreNot) {
+    CheckedSentence terms;
+    ASSERT_EQ(readCheckedSentence(linesWith({"(a*b)*c<a*b*c", "((a*b))*c<a"}, "a*b<(a*b)"), terms),
+              "");
+    EXPECT_NE(terms.premises[0].lhs, terms.premises[0].rhs);
+    EXPECT_EQ(terms.premises[0].lhs, terms.premises[1].lhs);
+    EXPECT_EQ(terms.conclusion.lhs, terms.conclusion.rhs);
+    // a, b, c, a*b, (a*b)*c, a*b*c: every subterm once.
+    EXPECT_EQ(terms.nodes.size(), 6u);
+
+    std::string fault;
+    EXPECT_EQ(findCheckedTerm(terms, "(((a*b)))*c", fault), terms.premises[0].lhs);
+    EXPECT_EQ(findCheckedTerm(terms, "b*a", fault), -1);
+    EXPECT_EQ(fault, "is not a term of the sentence");
+    EXPECT_EQ(findCheckedTerm(terms, "d", fault), -1)
+        << "declared, but in no premise or conclusion";
+    EXPECT_EQ(fault, "is not a term of the sentence");
+    EXPECT_EQ(terms.nodes.size(), 6u) << "finding adds nothing";
+}
+
+struct FaultCase {
+    std::string premise;
+    std::string fault;
+};
+
+TEST(CheckedSentence, MalformedLinesAreNamedWithTheirFault) {
+    const FaultCase cases[] = {
+        {"a*b+c<d", "premise 1 left side mixes * and + without parentheses"},
+        {"a<b<c", "premise 1 has more than one <"},
+        {"ab", "premise 1 has no <"},
+        {"<a", "premise 1 left side has an empty term"},
+        {"a<", "premise 1 right side has an empty term"},
+        {"(a<b", "premise 1 left side has a ( that is not closed"},
+        {"a)<b", "premise 1 left side has a ) without its ("},
+        {"a*<b", "premise 1 left side ends with an operator"},
+        {"*a<b", "premise 1 left side has an operator without a term before it"},
+        {"a<()", "premise 1 right side has an empty term"},
+        {"a(b)<c", "premise 1 left side has two terms without an operator between them"},
+        {"a<y", "premise 1 right side names y, which is no declared variable"},
+        {"a<abcde", "premise 1 right side names abcde, which is no declared variable"},
+    };
+    for (const FaultCase& c : cases) {
+        CheckedSentence terms;
+        EXPECT_EQ(readCheckedSentence(linesWith({c.premise}, "a<b"), terms), c.fault) << c.premise;
+    }
+    SentenceLines lines = linesWith({"a<b"}, "a+*b<c");
+    lines.premiseLineNumbers = {7};
+    lines.conclusionLineNumber = 9;
+    CheckedSentence terms;
+    EXPECT_EQ(readCheckedSentence(lines, terms),
+              "the conclusion (line 9) left side has an operator without a term before it");
+    lines.premises = {"a<", "a<b"};
+    EXPECT_EQ(readCheckedSentence(lines, terms), "premise 1 (line 7) right side has an empty term");
+}
+
+TEST(CheckedSentence, DeepNestingIsReadWithoutRecursion) {
+    CheckedSentence terms;
+    ASSERT_EQ(readCheckedSentence(linesWith({}, "a<b"), terms), "");
+    std::string deep = std::string(200000, '(') + "a" + std::string(200000, ')');
+    std::string fault;
+    EXPECT_EQ(findCheckedTerm(terms, deep, fault), terms.conclusion.lhs);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "run/scratch_directory.hpp"
+#include "verify/verify.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+// Two sentences in one file, the second at line 12: a holding one and a failing one.
+constexpr std::string_view kTwoSentences =
+    "notes\r\n"
+    "\\name\r\n"
+    "Join bound\r\n"
+    "\\variables\r\n"
+    "a, b, c\r\n"
+    "\\premises\r\n"
+    "a < c\r\n"
+    "b<c\r\n"
+    "\\conclusion\r\n"
+    "a + b < c\r\n"
+    "\\end\r\n"
+    "\\name\r\n"
+    "Chain\r\n"
+    "\\variables\r\n"
+    "a b\r\n"
+    "\\premises\r\n"
+    "\\conclusion\r\n"
+    "b<a\r\n"
+    "\\end\r\n";
+
+json joinBoundEvidence() {
+    return {
+        {"verdict", "holds"},
+        {"file", "two.txt"},
+        {"line", 2},
+        {"name", "Join bound"},
+        {"derivation",
+         {{{"id", 1}, {"lhs", "a"}, {"rhs", "c"}, {"rule", "premise"}, {"uses", json::array()}},
+          {{"id", 2}, {"lhs", "b"}, {"rhs", "c"}, {"rule", "premise"}, {"uses", json::array()}},
+          {{"id", 3}, {"lhs", "a+b"}, {"rhs", "c"}, {"rule", "join-least"}, {"uses", {1, 2}}}}}};
+}
+
+json chainEvidence() {
+    return {{"verdict", "does not hold"},
+            {"file", "two.txt"},
+            {"line", 12},
+            {"name", "Chain"},
+            {"countermodel",
+             {{"elements", 2}, {"covers", {{0, 1}}}, {"assignment", {{"a", 0}, {"b", 1}}}}}};
+}
+
+struct VerifyRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+VerifyRun verify(const std::string& dataFile, const std::string& evidenceFile) {
+    std::ostringstream out;
+    std::ostringstream err;
+    VerifyRun run;
+    run.status = runVerify(dataFile, evidenceFile, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+TEST(RunVerify, EachSentenceOfAFileIsFoundByItsLine) {
+    ScratchDirectory scratch;
+    std::string data = scratch.write("two.txt", kTwoSentences);
+    std::string holds = scratch.write("holds.json", joinBoundEvidence().dump());
+    std::string fails = scratch.write("fails.json", chainEvidence().dump());
+
+    VerifyRun run = verify(data, holds);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "verified: " + holds + ": Join bound: holds, a derivation of 3 steps\n");
+    EXPECT_EQ(run.err, "");
+
+    run = verify(data, fails);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "verified: " + fails + ": Chain: does not hold, a countermodel of 2 elements\n");
+
+    json elsewhere = chainEvidence();
+    elsewhere["line"] = 5;
+    run = verify(data, scratch.write("elsewhere.json", elsewhere.dump()));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "lattice-horn verify: " + data + ": none of its 2 sentences starts at line 5\n");
+}
+
+TEST(RunVerify, AFileOfOneSentenceInAnyLineEndsIsThatSentence) {
+    ScratchDirectory scratch;
+    std::string unixLines(kTwoSentences.substr(0, kTwoSentences.find("\\name\r\nChain")));
+    for (std::size_t at; (at = unixLines.find("\r\n")) != std::string::npos;) {
+        unixLines.replace(at, 2, "\n");
+    }
+    std::string data = scratch.write("one.txt", unixLines);
+    json evidence = joinBoundEvidence();
+    evidence["line"] = 40;  // the only sentence is taken whatever its line
+    EXPECT_EQ(verify(data, scratch.write("e.json", evidence.dump())).status, 0);
+}
+
+TEST(RunVerify, EvidenceThatFailsNamesItsFault) {
+    ScratchDirectory scratch;
+    std::string data = scratch.write("two.txt", kTwoSentences);
+    json evidence = chainEvidence();
+    evidence["countermodel"]["assignment"]["a"] = 1;
+    std::string evidenceFile = scratch.write("moved.json", evidence.dump());
+    VerifyRun run = verify(data, evidenceFile);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "not verified: " + evidenceFile +
+                           ": the conclusion (line 18) b<a holds: its left side is element 1, "
+                           "its right side element 1, above it\n");
+    EXPECT_EQ(run.err, "");
+}
+
+struct UnusableCase {
+    const char* what;
+    std::string dataFile;  // bytes, or empty for no file
+    std::string evidence;  // bytes, or empty for no file
+    bool dataAtFault;      // the message names the data file, else the evidence file
+    std::string message;   // after "lattice-horn verify: " and the file's name
+};
+
+TEST(RunVerify, FilesThatCannotBeUsedEndWithStatus2) {
+    const std::string goodData(kTwoSentences.substr(0, kTwoSentences.find("\\name\r\nChain")));
+    const std::string goodEvidence = joinBoundEvidence().dump();
+    const UnusableCase cases[] = {
+        {"no data file", "", goodEvidence, true, "cannot be read"},
+        {"no evidence file", goodData, "", false, "cannot be read"},
+        {"evidence that is not JSON", goodData, "{\"verdict\": ", false, "not JSON"},
+        {"no sentence", "just notes\r\n", goodEvidence, true, "no sentence (no \\name line)"},
+        {"a sentence without its end",
+         "\\name\r\nx\r\n\\variables\r\na\r\n\\premises\r\n\\conclusion\r\na<a\r\n", goodEvidence,
+         true, "line 7: 16: \"\\end\" is missing"},
+        {"a premise the checker cannot read",
+         "\\name\r\nx\r\n\\variables\r\na\r\n\\premises\r\na<a+\r\n\\conclusion\r\na<a\r\n"
+         "\\end\r\n",
+         goodEvidence, true, "premise 1 (line 6) right side ends with an operator"},
+    };
+    for (const UnusableCase& c : cases) {
+        ScratchDirectory scratch;
+        std::string data =
+            c.dataFile.empty() ? scratch.file("data") : scratch.write("data", c.dataFile);
+        std::string evidence =
+            c.evidence.empty() ? scratch.file("evidence") : scratch.write("evidence", c.evidence);
+        VerifyRun run = verify(data, evidence);
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_EQ(run.err, "lattice-horn verify: " + (c.dataAtFault ? data : evidence) + ": " +
+                               c.message + "\n")
+            << c.what;
+    }
+}
+
+}  // namespace
