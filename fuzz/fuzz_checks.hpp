@@ -1,7 +1,7 @@
 #pragma once
 
 // What the fuzz targets share: how a broken property stops the run, and the reports that reading
-// and reducing premises may end with.
+// the data file and reducing premises may end with.
 
 #include <cstdio>
 #include <string_view>
@@ -31,6 +31,24 @@ inline constexpr std::string_view kReductionMessages[] = {
     "46: Invalid variable reference",
     "56: too many variables",
     "71: more than 500 reduced premises",
+};
+
+// The reports of the data-file reader itself, the checks of premise and conclusion lines
+// included; any premise or conclusion side may also end with one of the reduction's.
+inline constexpr std::string_view kReaderMessages[] = {
+    "9: \"\\name\" is missing form file",
+    "10: \"\\variables\" is missing form file",
+    "11: too many variables",
+    "12: two variables coincide",
+    "15: \"\\conclusion\" is missing",
+    "16: \"\\end\" is missing",
+    "17: \"\\end\" is expected here",
+    "53: invalid character at variables",
+    "61: variable-name too long",
+    "73: conclusion side too long",
+    "78: unbalanced parentheses",
+    "79: \"@\" is not allowed in a term",
+    "80: line longer than 255 characters",
 };
 
 template <typename Messages>

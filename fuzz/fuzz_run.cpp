@@ -64,11 +64,6 @@ std::vector<std::string> crlfSplit(const std::string& text) {
     return lines;
 }
 
-bool endsWith(const std::string& text, std::string_view tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -124,15 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(verdict == "The Horn sentence holds in all lattices" ||
               verdict == "The Horn sentence does not hold in all lattices");
         check(lines[lines.size() - 3].empty());
-        if (detailsOn) check(endsWith(readFile(detailsPath), "\r\n\r\n" + verdict + "\r\n"));
+        if (detailsOn) check(readFile(detailsPath).ends_with("\r\n\r\n" + verdict + "\r\n"));
         return 0;
     }
     check(last == "  Press <enter> to quit");
     const std::string& message = lines[lines.size() - 2];
     const std::string& heading = lines[lines.size() - 3];
     check(heading == "Error in data:" || heading == "Error in program designing:");
+    check(isOneOf(message, kReaderMessages) || isOneOf(message, kReductionMessages));
     // The bell line may follow a prompt, which has no line end of its own.
-    check(endsWith(lines[lines.size() - 4], "\a"));
+    check(lines[lines.size() - 4].ends_with("\a"));
     // Every question had an answer, the console and the details file can be written, the file can
     // be read, and no premise of 255 characters nests deep enough for the recursion's bound.
     for (std::string_view never : {"72:", "74:", "75:", "76:", "77:"}) {

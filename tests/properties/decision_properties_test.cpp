@@ -188,6 +188,31 @@ TEST(DecisionProperties, AConclusionAmongThePremisesHolds) {
     }
 }
 
+TEST(DecisionProperties, DeletingOneParenthesisNeverGetsAVerdict) {
+    SentenceGenerator generator(kSeed + 6);
+    int damaged = 0;
+    for (int n = 0; n < kSentenceCount && !::testing::Test::HasFailure(); ++n) {
+        Layout layout;
+        layout.enclosedSides = generator.chance(0.5);
+        layout.spaces = generator.chance(0.5);
+        layout.seed = static_cast<unsigned>(n);
+        std::string file = dataFileOf(generator.sentence(), layout);
+        // Parentheses stand only in premise and conclusion lines.
+        std::vector<std::size_t> parentheses;
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            if (file[i] == '(' || file[i] == ')') parentheses.push_back(i);
+        }
+        if (parentheses.empty()) continue;
+        const std::string whole = file;
+        file.erase(parentheses[std::size_t(generator.below(int(parentheses.size())))], 1);
+        ++damaged;
+        const ProgramDecision decision = decideByProgram(file);
+        ASSERT_TRUE(decision.report) << "a verdict for\n" << file << "damaged from\n" << whole;
+        EXPECT_EQ(reportText(*decision.report), "data error 78: unbalanced parentheses") << file;
+    }
+    EXPECT_GT(damaged, kSentenceCount / 2);
+}
+
 // Facts about all lattices, over the variables a, b, c; the premise and conclusion lines are
 // written out to show the layout that the program is given.
 struct LatticeFact {
