@@ -1,0 +1,53 @@
+#pragma once
+
+// A finite lattice in which every premise of a failing sentence holds and its conclusion fails.
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "evidence/evidence_terms.hpp"
+#include "evidence/finite_lattice.hpp"
+#include "store/problem_store.hpp"
+
+using EvidenceClock = std::chrono::steady_clock;
+
+// The sentence's terms as written, every variable, user or auxiliary, shown as a term.
+struct SentenceTerms {
+    TermPool pool;                                // every term below
+    std::vector<std::string> userNames;           // the declared user variables, in order
+    std::vector<std::pair<int, int>> premises;    // (lhs, rhs) of every premise line
+    std::pair<int, int> conclusion{-1, -1};       // (lhs, rhs) of the conclusion line
+    std::vector<int> termOfVariable;              // [v]: the term of variable v, 1..varCount
+    std::vector<std::string> occurringUserNames;  // user variables in the sentence, first use first
+};
+
+SentenceTerms readSentenceTerms(ProblemStore& store, const SentenceLines& lines);
+
+// The generated sublattice of the completion stops growing at this size.
+constexpr int kGeneratedSizeCap = 4096;
+
+struct Countermodel {
+    FiniteLattice lattice;           // numbered along a linear extension
+    std::vector<int> elementOfUser;  // [u]: element of userNames[u]; 0 when it occurs nowhere
+    // How it was made, for the record and for measuring.
+    int classCount = 0;          // classes of the preorder of the closures
+    int generatedSize = 0;       // the generated sublattice; 0 when the cap was hit
+    int quotientSize = 0;        // after the quotients by principal congruences
+    int searchedUpTo = 0;        // smaller sizes searched exhaustively, 0 for none
+    bool foundBySearch = false;  // the lattice came from the search of small lattices
+    double milliseconds = 0;     // time taken in all
+    std::string note;            // what happened, in a sentence or two
+};
+
+// Throws std::logic_error when the closures do not refute the conclusion or when the lattice it
+// would give fails its own check.
+Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
+                              EvidenceClock::time_point deadline);
+
+// The element of every term of the pool under the given elements of the user variables, -1 for a
+// term with a variable that has none.
+std::vector<int> termElements(const TermPool& pool, const FiniteLattice& lattice,
+                              const std::unordered_map<std::string, int>& elementOfName);

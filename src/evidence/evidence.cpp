@@ -1,0 +1,414 @@
+#include "evidence/evidence.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "closure/closure_computation.hpp"
+#include "evidence/countermodel.hpp"
+#include "evidence/derivation.hpp"
+#include "input/sentence_reader.hpp"
+
+extern char** environ;
+
+namespace {
+
+// The time a countermodel may take, search included: a few milliseconds for a small sentence,
+// growing with its variables to under a second at the limits.
+EvidenceClock::duration evidenceBudget(const ProblemStore& store) {
+    using std::chrono::microseconds;
+    return microseconds(std::clamp<long>(3500L * store.varCount, 8000L, 900000L));
+}
+
+// The evidence in both forms: the document for a checker and the parts that the text and the
+// picture are written from.
+struct EvidenceRecord {
+    nlohmann::json document;
+    SentenceTerms terms;
+    Countermodel countermodel;          // for a failing sentence
+    std::vector<DerivationStep> steps;  // for a holding sentence
+};
+
+std::unordered_map<std::string, int> elementsOfUsers(const SentenceTerms& terms,
+                                                     const Countermodel& model) {
+    std::unordered_map<std::string, int> byName;
+    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+        byName[terms.userNames[u]] = model.elementOfUser[u];
+    }
+    return byName;
+}
+
+nlohmann::json inequalityJson(const SentenceTerms& terms, std::pair<int, int> sides,
+                              const std::vector<int>& values) {
+    return {{"lhs", termText(terms.pool, sides.first)},
+            {"rhs", termText(terms.pool, sides.second)},
+            {"lhs_element", values[static_cast<std::size_t>(sides.first)]},
+            {"rhs_element", values[static_cast<std::size_t>(sides.second)]}};
+}
+
+// Never trusts the construction: the lattice must be one, every premise as written must hold in it
+// and the conclusion must fail.
+void checkCountermodel(const SentenceTerms& terms, const Countermodel& model,
+                       const std::vector<int>& values) {
+    const FiniteLattice& lattice = model.lattice;
+    constexpr int kLargestFullyChecked = 160;  // the lattice laws take size^3 steps to check
+    if (lattice.size <= kLargestFullyChecked && !isLattice(lattice)) {
+        throw std::logic_error("the countermodel's tables are not those of a lattice");
+    }
+    for (const auto& [lhs, rhs] : terms.premises) {
+        if (!lattice.below(values[static_cast<std::size_t>(lhs)],
+                           values[static_cast<std::size_t>(rhs)])) {
+            throw std::logic_error("the countermodel fails the premise " +
+                                   termText(terms.pool, lhs) + "<" + termText(terms.pool, rhs));
+        }
+    }
+    auto [lhs, rhs] = terms.conclusion;
+    if (lattice.below(values[static_cast<std::size_t>(lhs)],
+                      values[static_cast<std::size_t>(rhs)])) {
+        throw std::logic_error("the countermodel satisfies the conclusion");
+    }
+}
+
+nlohmann::json countermodelJson(const SentenceTerms& terms, const Countermodel& model) {
+    const FiniteLattice& lattice = model.lattice;
+    const int n = lattice.size;
+    nlohmann::json covers = nlohmann::json::array();
+    for (auto [i, j] : coveringPairs(lattice)) covers.push_back({i, j});
+    nlohmann::json assignment = nlohmann::json::object();
+    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+        assignment[terms.userNames[u]] = model.elementOfUser[u];
+    }
+    nlohmann::json join = nlohmann::json::array();
+    nlohmann::json meet = nlohmann::json::array();
+    for (int i = 0; i < n; ++i) {
+        nlohmann::json joinRow = nlohmann::json::array();
+        nlohmann::json meetRow = nlohmann::json::array();
+        for (int j = 0; j < n; ++j) {
+            joinRow.push_back(lattice.join(i, j));
+            meetRow.push_back(lattice.meet(i, j));
+        }
+        join.push_back(std::move(joinRow));
+        meet.push_back(std::move(meetRow));
+    }
+    std::vector<int> values = termElements(terms.pool, lattice, elementsOfUsers(terms, model));
+    checkCountermodel(terms, model, values);
+    nlohmann::json premises = nlohmann::json::array();
+    for (const auto& premise : terms.premises)
+        premises.push_back(inequalityJson(terms, premise, values));
+    return {{"elements", n},
+            {"covers", std::move(covers)},
+            {"assignment", std::move(assignment)},
+            {"join", std::move(join)},
+            {"meet", std::move(meet)},
+            {"premises", std::move(premises)},
+            {"conclusion", inequalityJson(terms, terms.conclusion, values)},
+            {"construction",
+             {{"classes", model.classCount},
+              {"generated_sublattice", model.generatedSize},
+              {"after_quotients", model.quotientSize},
+              {"found_by_search", model.foundBySearch},
+              {"searched_up_to", model.searchedUpTo},
+              {"note", model.note}}}};
+}
+
+nlohmann::json derivationJson(const SentenceTerms& terms,
+                              const std::vector<DerivationStep>& steps) {
+    nlohmann::json derivation = nlohmann::json::array();
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const DerivationStep& step = steps[k];
+        derivation.push_back({{"id", static_cast<int>(k + 1)},
+                              {"lhs", termText(terms.pool, step.lhs)},
+                              {"rhs", termText(terms.pool, step.rhs)},
+                              {"rule", std::string(ruleName(step.rule))},
+                              {"uses", step.uses}});
+    }
+    return derivation;
+}
+
+EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
+                              const EvidencePlace& place) {
+    const auto deadline = EvidenceClock::now() + evidenceBudget(store);
+    EvidenceRecord record;
+    record.terms = readSentenceTerms(store, lines);
+    nlohmann::json& document = record.document;
+    document["verdict"] = holds ? "holds" : "does not hold";
+    document["file"] = place.dataFile;
+    document["line"] = place.firstLine;
+    document["name"] = lines.name;
+    if (holds) {
+        record.steps = deriveConclusion(store, record.terms);
+        document["derivation"] = derivationJson(record.terms, record.steps);
+        return record;
+    }
+    record.countermodel = findCountermodel(store, record.terms, deadline);
+    if (record.countermodel.lattice.size == 0) {
+        document["countermodel"] = nullptr;
+        document["countermodel_note"] = record.countermodel.note;
+    } else {
+        document["countermodel"] = countermodelJson(record.terms, record.countermodel);
+    }
+    return record;
+}
+
+// Lines for a person, each ended by CR LF as every text the program writes.
+struct TextLines {
+    std::string text;
+    void line(std::string_view content = {}) {
+        text += content;
+        text += "\r\n";
+    }
+};
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+void writeTable(TextLines& out, const FiniteLattice& lattice, bool joins) {
+    const int n = lattice.size;
+    const std::size_t width = std::to_string(n - 1).size() + 1;
+    std::string header = padded(joins ? "+" : "*", width) + " |";
+    for (int j = 0; j < n; ++j) header += padded(std::to_string(j), width);
+    out.line(header);
+    out.line(std::string(width + 1, '-') + "+" +
+             std::string(width * static_cast<std::size_t>(n), '-'));
+    for (int i = 0; i < n; ++i) {
+        std::string row = padded(std::to_string(i), width) + " |";
+        for (int j = 0; j < n; ++j) {
+            row += padded(std::to_string(joins ? lattice.join(i, j) : lattice.meet(i, j)), width);
+        }
+        out.line(row);
+    }
+}
+
+std::string countermodelText(const EvidenceRecord& record, const EvidencePlace& place,
+                             const std::string& drawingNote) {
+    const SentenceTerms& terms = record.terms;
+    const Countermodel& model = record.countermodel;
+    const FiniteLattice& lattice = model.lattice;
+    const nlohmann::json& document = record.document;
+    TextLines out;
+    out.line("Sentence: " + document["name"].get<std::string>());
+    out.line("Data file: " + place.dataFile + ", line " + std::to_string(place.firstLine));
+    out.line("Verdict: the Horn sentence does not hold in all lattices.");
+    out.line();
+    if (lattice.size == 0) {
+        out.line(model.note);
+        return out.text;
+    }
+    out.line("A lattice in which every premise holds and the conclusion fails: " +
+             std::to_string(lattice.size) + " elements, 0 the least and " +
+             std::to_string(lattice.size - 1) + " the greatest.");
+    out.line();
+    std::string covers = "Covering pairs (i < j, j covers i):";
+    for (auto [i, j] : coveringPairs(lattice)) {
+        covers += " " + std::to_string(i) + "<" + std::to_string(j);
+    }
+    out.line(covers);
+    out.line();
+    out.line("Join table:");
+    writeTable(out, lattice, true);
+    out.line();
+    out.line("Meet table:");
+    writeTable(out, lattice, false);
+    out.line();
+    out.line("Elements of the variables:");
+    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+        out.line("  " + terms.userNames[u] + " = " + std::to_string(model.elementOfUser[u]));
+    }
+    out.line();
+    auto inequalityLine = [&](const nlohmann::json& inequality, bool holds) {
+        std::string lhs = std::to_string(inequality["lhs_element"].get<int>());
+        std::string rhs = std::to_string(inequality["rhs_element"].get<int>());
+        return "  " + inequality["lhs"].get<std::string>() + " < " +
+               inequality["rhs"].get<std::string>() + "   is   " + lhs +
+               (holds ? " <= " : " not <= ") + rhs;
+    };
+    const nlohmann::json& countermodel = document["countermodel"];
+    out.line(terms.premises.empty() ? "No premises." : "Premises, each holding:");
+    for (const nlohmann::json& premise : countermodel["premises"])
+        out.line(inequalityLine(premise, true));
+    out.line("Conclusion, failing:");
+    out.line(inequalityLine(countermodel["conclusion"], false));
+    out.line();
+    out.line(model.note);
+    out.line();
+    if (drawingNote.empty()) {
+        out.line("Picture: " + place.stem + ".svg (drawn from " + place.stem + ".dot).");
+    } else {
+        out.line(drawingNote);
+    }
+    return out.text;
+}
+
+std::string derivationText(const EvidenceRecord& record, const EvidencePlace& place) {
+    const SentenceTerms& terms = record.terms;
+    TextLines out;
+    out.line("Sentence: " + record.document["name"].get<std::string>());
+    out.line("Data file: " + place.dataFile + ", line " + std::to_string(place.firstLine));
+    out.line("Verdict: the Horn sentence holds in all lattices.");
+    out.line();
+    out.line("A derivation in " + std::to_string(record.steps.size()) +
+             " steps, each a premise or a rule of lattices applied to earlier steps:");
+    const std::size_t width = std::to_string(record.steps.size()).size();
+    for (std::size_t k = 0; k < record.steps.size(); ++k) {
+        const DerivationStep& step = record.steps[k];
+        std::string reason(ruleName(step.rule));
+        for (std::size_t u = 0; u < step.uses.size(); ++u) {
+            reason += (u == 0 ? "; " : ", ") + std::to_string(step.uses[u]);
+        }
+        out.line(padded(std::to_string(k + 1), width) + ". " + termText(terms.pool, step.lhs) +
+                 " \xE2\x89\xA4 " + termText(terms.pool, step.rhs) + "   [" + reason + "]");
+    }
+    return out.text;
+}
+
+std::string hasseDiagram(const EvidenceRecord& record) {
+    const SentenceTerms& terms = record.terms;
+    const Countermodel& model = record.countermodel;
+    std::vector<std::string> names(static_cast<std::size_t>(model.lattice.size));
+    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+        std::string& at = names[static_cast<std::size_t>(model.elementOfUser[u])];
+        at += (at.empty() ? "" : ", ") + terms.userNames[u];
+    }
+    std::string dot = "digraph countermodel {\n  rankdir=BT;\n  node [shape=box, style=rounded];\n";
+    for (int e = 0; e < model.lattice.size; ++e) {
+        std::string label = std::to_string(e);
+        if (!names[static_cast<std::size_t>(e)].empty())
+            label += "\\n" + names[static_cast<std::size_t>(e)];
+        dot += "  e" + std::to_string(e) + " [label=\"" + label + "\"];\n";
+    }
+    for (auto [i, j] : coveringPairs(model.lattice)) {
+        dot += "  e" + std::to_string(i) + " -> e" + std::to_string(j) + " [arrowhead=none];\n";
+    }
+    return dot + "}\n";
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view content, EvidenceFiles& files) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    file.close();
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+    files.written.push_back(path);
+}
+
+// Runs Graphviz's dot program on the diagram, its output sent nowhere; why not, when it fails.
+std::string drawDiagram(const std::filesystem::path& dotPath,
+                        const std::filesystem::path& svgPath) {
+    std::string dotFile = dotPath.string();
+    std::string svgFile = svgPath.string();
+    std::string program = "dot";
+    std::string format = "-Tsvg";
+    std::string output = "-o";
+    std::vector<char*> arguments{program.data(), format.data(),  dotFile.data(),
+                                 output.data(),  svgFile.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int failed = posix_spawnp(&child, "dot", &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return "Graphviz's dot program was not found";
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return "Graphviz's dot program could not be waited for";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "Graphviz's dot program failed";
+    return {};
+}
+
+// The line of the first "\name" line, found as the reader finds it; 0 when there is none.
+int nameLineOf(std::string_view text) {
+    int line = 0;
+    std::size_t at = 0;
+    while (at < text.size() && text[at] != 26) {
+        std::size_t end = text.find_first_of("\r\x1a", at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view content = text.substr(at, std::min<std::size_t>(end - at, kMaxTextLength));
+        content = content.substr(0, content.find('{'));
+        ++line;
+        if (content.find("\\name") != std::string_view::npos) return line;
+        at = end;
+        if (at < text.size() && text[at] == '\r') {
+            ++at;
+            if (at < text.size() && text[at] == '\n') ++at;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
+                             const EvidencePlace& place) {
+    return recordEvidence(store, lines, holds, place).document;
+}
+
+EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
+                            const EvidencePlace& place) {
+    EvidenceRecord record = recordEvidence(store, lines, holds, place);
+    EvidenceFiles files;
+    const std::filesystem::path base = place.directory / place.stem;
+    auto pathWith = [&](std::string_view extension) {
+        std::filesystem::path path = base;
+        path += extension;
+        return path;
+    };
+    writeFile(pathWith(".json"), record.document.dump(2) + "\n", files);
+    if (holds) {
+        files.derivationSteps = static_cast<int>(record.steps.size());
+        writeFile(pathWith(".txt"), derivationText(record, place), files);
+        return files;
+    }
+    files.countermodelElements = record.countermodel.lattice.size;
+    if (files.countermodelElements > 0) {
+        writeFile(pathWith(".dot"), hasseDiagram(record), files);
+        std::string why = drawDiagram(pathWith(".dot"), pathWith(".svg"));
+        if (why.empty()) {
+            files.written.push_back(pathWith(".svg"));
+        } else {
+            files.drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " +
+                                place.stem + ".dot -o " + place.stem + ".svg";
+        }
+    }
+    writeFile(pathWith(".txt"), countermodelText(record, place, files.drawingNote), files);
+    return files;
+}
+
+DecidedSentence decideForEvidence(std::string_view dataFileText) {
+    DecidedSentence decided;
+    decided.consoleInput = std::make_unique<std::istringstream>();
+    decided.consoleOutput = std::make_unique<std::ostringstream>();
+    decided.store = std::make_unique<ProblemStore>(*decided.consoleInput, *decided.consoleOutput);
+    decided.lines = std::make_unique<SentenceLines>();
+    decided.reducedTexts = std::make_unique<std::vector<std::string>>();
+    decided.closureReasons = std::make_unique<ClosureReasons>();
+    decided.nameLine = nameLineOf(dataFileText);
+    ProblemStore& store = *decided.store;
+    try {
+        resetStore(store);
+        allocateTables(store);
+        store.sentenceLines = decided.lines.get();
+        store.reducedTexts = decided.reducedTexts.get();
+        store.closureReasons = decided.closureReasons.get();
+        useDataFile(store, std::make_unique<std::istringstream>(std::string(dataFileText)));
+        readSentenceSections(store);
+        computeClosures(store);
+        decided.holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+    } catch (const FatalReport& report) {
+        decided.report = report;
+    }
+    return decided;
+}
+
+nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName) {
+    if (decided.report) throw std::logic_error("the sentence ended with a report: no verdict");
+    EvidencePlace place;
+    place.dataFile = fileName;
+    place.firstLine = decided.nameLine;
+    return buildEvidence(*decided.store, *decided.lines, decided.holds, place);
+}

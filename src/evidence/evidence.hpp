@@ -1,0 +1,60 @@
+#pragma once
+
+// The evidence of a verdict: a finite lattice in which every premise holds and the conclusion
+// fails, or a derivation of the conclusion from the premises by the rules of lattices.
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/fatal_report.hpp"
+#include "store/problem_store.hpp"
+
+struct EvidencePlace {
+    std::filesystem::path directory;  // where the files go
+    std::string stem;                 // file names without extension
+    std::string dataFile;  // the "file" field: the data file as named on the command line
+    int firstLine = 0;     // the "line" field: line of the sentence's \name line, from 1
+};
+
+struct EvidenceFiles {
+    std::vector<std::filesystem::path> written;  // every file written, in the order written
+    int countermodelElements = 0;                // 0 for a holding sentence
+    int derivationSteps = 0;                     // 0 for a failing sentence
+    std::string drawingNote;  // empty when the picture was drawn; else why not and how to draw it
+};
+
+// The store as the decision left it: read with store.sentenceLines, store.reducedTexts and
+// store.closureReasons set, closures computed. The evidence as the JSON document that a checker
+// reads. A countermodel or derivation that fails its own check throws std::logic_error: a fault of
+// the construction is never written as evidence.
+nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
+                             const EvidencePlace& place);
+
+// Writes stem.txt and stem.json, and for a failing sentence stem.dot and stem.svg; throws
+// std::runtime_error naming the file when one cannot be written.
+EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
+                            const EvidencePlace& place);
+
+// One sentence decided in process with every hook that the evidence needs, from the text of a data
+// file (CR LF line ends). The store stays valid as long as this record does.
+struct DecidedSentence {
+    std::unique_ptr<std::istringstream> consoleInput;   // empty: nothing is typed
+    std::unique_ptr<std::ostringstream> consoleOutput;  // what the reader wrote
+    std::unique_ptr<ProblemStore> store;                // closures computed unless report is set
+    std::unique_ptr<SentenceLines> lines;               // the sentence's lines as read
+    std::unique_ptr<std::vector<std::string>> reducedTexts;  // text of reduced premise i at i - 1
+    std::unique_ptr<ClosureReasons> closureReasons;          // why each member entered a closure
+    std::optional<FatalReport> report;  // the report that ended the reading, if one did
+    bool holds = false;                 // the verdict; meaningless when report is set
+    int nameLine = 0;                   // line of the \name line in the text, from 1; 0 for none
+};
+DecidedSentence decideForEvidence(std::string_view dataFileText);
+
+// The evidence of a sentence decided by decideForEvidence, with "file" set to fileName.
+nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName = "sentence.txt");
