@@ -13,6 +13,9 @@ constexpr std::string_view kTermLineMessages[] = {
     "36:", "39:", "40:", "46:", "61:", "78:", "79:", "80:",
 };
 
+constexpr std::string_view kKeywords[] = {"\\name", "\\variables", "\\premises", "\\conclusion",
+                                          "\\end"};
+
 struct SignHint {
     std::string_view sign;
     std::string_view hint;
@@ -122,26 +125,21 @@ std::string nameHintFor(const MisspeltLine& line) {
 }
 
 std::string hintFor(const SentenceRecord& record, std::string_view message, int lineInRecord) {
+    const std::string_view line = recordLine(record, lineInRecord);
     if (startsWithOneOf(message, kTermLineMessages)) {
-        return relationSignHint(recordLine(record, lineInRecord));
+        std::string hint = relationSignHint(line);
+        if (!hint.empty()) return hint;
+    }
+    // A misspelt keyword is read as a line of the section before it, and fails there.
+    for (std::string_view keyword : kKeywords) {
+        if (looksLikeKeyword(line, keyword)) {
+            return keywordHint(keyword, record.firstLine + lineInRecord - 1, line);
+        }
     }
     if (message.starts_with("10:")) return misspeltIn(record, 3, "\\variables");
-    if (message.starts_with("53:")) {
-        std::string_view line = recordLine(record, lineInRecord);
-        if (looksLikeKeyword(line, "\\premises")) {
-            return keywordHint("\\premises", record.firstLine + lineInRecord - 1, line);
-        }
-        return {};
-    }
     if (message.starts_with("15:")) {
         std::string hint = misspeltIn(record, 3, "\\conclusion");
         return hint.empty() ? misspeltIn(record, 3, "\\premises") : hint;
-    }
-    if (message.starts_with("17:")) {
-        std::string_view line = recordLine(record, lineInRecord);
-        if (looksLikeKeyword(line, "\\end")) {
-            return keywordHint("\\end", record.firstLine + lineInRecord - 1, line);
-        }
     }
     return {};
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+// Running the command line in-process, with its console as strings.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/command_line.hpp"
+
+struct CommandRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+inline CommandRun runCommand(std::vector<std::string> arguments, const std::string& input = {}) {
+    arguments.insert(arguments.begin(), "lattice-horn");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandRun run;
+    run.status = runCommandLine(static_cast<int>(arguments.size()), argv.data(), in, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// The text of a data file with the given lines, each ended by line end.
+inline std::string linesOf(std::initializer_list<std::string_view> lines,
+                           std::string_view lineEnd = "\n") {
+    std::string text;
+    for (std::string_view line : lines) {
+        text += line;
+        text += lineEnd;
+    }
+    return text;
+}

@@ -1,0 +1,242 @@
+#include "check/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "check/check_support.hpp"
+
+namespace {
+
+// Three sentences with text before and between them: one holds, one does not, one is broken on
+// its line 27.
+const std::string kCorpus = linesOf({
+    "a corpus",     "\\name",          "Join bound",   "\\variables",  "a b c",      "\\premises",
+    "a<c",          "b < c",           "\\conclusion", "a+b<c",        "\\end",      "between",
+    "\\name",       "Modular law",     "\\variables",  "a b c",        "\\premises", "a<c",
+    "\\conclusion", "(a+b)*c<a+(b*c)", "\\end",        "\\name",       "Bad",        "\\variables",
+    "a b",          "\\premises",      "a<z",          "\\conclusion", "a<b",        "\\end",
+});
+
+const std::string kHolds = linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises",
+                                    "a<c", "b<c", "\\conclusion", "a+b<c", "\\end"});
+const std::string kDoesNotHold = linesOf(
+    {"\\name", "Apart", "\\variables", "a b", "\\premises", "\\conclusion", "a<b", "\\end"});
+
+// The field of every line that depends on the machine, set to 0.
+std::string withoutTimesJsonl(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    std::string result;
+    while (std::getline(lines, line)) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::parse(line);
+        EXPECT_TRUE(object["microseconds"].is_number_unsigned()) << line;
+        object["microseconds"] = 0;
+        result += object.dump() + "\n";
+    }
+    return result;
+}
+
+std::string withoutTimesTsv(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    std::string result;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) {
+            fields.push_back(line.substr(from, tab - from));
+        }
+        fields.push_back(line.substr(from));
+        EXPECT_EQ(fields.size(), 11u) << line;
+        if (fields.size() != 11) continue;
+        EXPECT_FALSE(fields[7].empty());
+        EXPECT_EQ(fields[7].find_first_not_of("0123456789"), std::string::npos) << line;
+        fields[7] = "0";
+        for (std::size_t i = 0; i < fields.size(); ++i) result += (i ? "\t" : "") + fields[i];
+        result += "\n";
+    }
+    return result;
+}
+
+TEST(CheckCommand, EachFormatOfACorpus) {
+    CommandRun text = runCommand({"check", "-"}, kCorpus);
+    EXPECT_EQ(text.out,
+              "-:2: holds: Join bound\n"
+              "-:13: does not hold: Modular law\n"
+              "-:27: error: 46: Invalid variable reference\n");
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.status, 2);
+
+    CommandRun tsv = runCommand({"check", "--format", "tsv", "-"}, kCorpus);
+    EXPECT_EQ(withoutTimesTsv(tsv.out),
+              "-\t2\tJoin bound\tholds\t4\t5\t2\t0\t\t\t\n"
+              "-\t13\tModular law\tdoes not hold\t7\t13\t4\t0\t\t\t\n"
+              "-\t22\tBad\terror\t\t\t\t0\t46: Invalid variable reference\t27\t\n");
+    EXPECT_EQ(tsv.status, 2);
+
+    CommandRun jsonl = runCommand({"check", "--format", "jsonl", "-"}, kCorpus);
+    EXPECT_EQ(withoutTimesJsonl(jsonl.out),
+              R"({"file":"-","line":2,"name":"Join bound","verdict":"holds","variables":4,)"
+              R"("reduced_premises":5,"passes":2,"microseconds":0})"
+              "\n"
+              R"({"file":"-","line":13,"name":"Modular law","verdict":"does not hold",)"
+              R"("variables":7,"reduced_premises":13,"passes":4,"microseconds":0})"
+              "\n"
+              R"({"file":"-","line":22,"name":"Bad","verdict":"error","variables":null,)"
+              R"("reduced_premises":null,"passes":null,"microseconds":0,)"
+              R"("error":"46: Invalid variable reference","error_line":27,"hint":null})"
+              "\n");
+    EXPECT_EQ(jsonl.status, 2);
+}
+
+TEST(CheckCommand, ExitStatusTellsWhatHappened) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"check", "-"}, kHolds, 0, "-: holds: Join bound\n"},
+        {{"check", "-"},
+         kHolds + kDoesNotHold,
+         1,
+         "-:1: holds: Join bound\n-:11: does not hold: Apart\n"},
+        {{"check", "-q", "-"}, kHolds + kDoesNotHold, 1, ""},
+        {{"check", "--quiet", "-"}, kCorpus, 2, ""},
+        {{"check", "-"}, "", 2, "-: error: 9: \"\\name\" is missing form file\n"},
+        {{"check", "no such file"},
+         "",
+         2,
+         "no such file: error: cannot read the file: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = runCommand(c.arguments, c.input);
+        EXPECT_EQ(run.status, c.status) << c.arguments[1];
+        EXPECT_EQ(run.out, c.out) << c.arguments[1];
+    }
+}
+
+TEST(CheckCommand, UsageErrorsGoToStandardErrorWithStatus2) {
+    const std::vector<std::string> wrong[] = {
+        {"check"},
+        {"bogus"},
+        {"--bogus"},
+        {"check", "--format", "xml", "-"},
+        {"check", "-j", "0", "-"},
+        {"check", "--jobs", "many", "-"},
+        {"check", "--details", "A", "-"},
+        {"check", "--details", "N", "--details-dir", "d", "-"},
+        {"check", "--details-dir", "d", "-"},
+        {"check", "--no-such-option", "-"},
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        CommandRun run = runCommand(arguments, kHolds);
+        EXPECT_EQ(run.status, 2) << arguments.back();
+        EXPECT_EQ(run.out, "") << arguments.back();
+        EXPECT_NE(run.err, "") << arguments.back();
+    }
+}
+
+TEST(CheckCommand, HelpAndVersion) {
+    CommandRun help = runCommand({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("check"), std::string::npos) << help.out;
+    CommandRun checkHelp = runCommand({"check", "--help"});
+    EXPECT_EQ(checkHelp.status, 0);
+    for (std::string_view option : {"--format", "--jobs", "--details-dir", "--quiet", "FILE"}) {
+        EXPECT_NE(checkHelp.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(checkHelp.out.find("--progress"), std::string::npos) << "a hidden option";
+    CommandRun version = runCommand({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "lattice-horn 1.0\n");
+}
+
+TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    auto withPremise = [](std::string_view premise) {
+        return linesOf({"\\name", "N", "\\variables", "a b", "\\premises", premise, "\\conclusion",
+                        "a<b", "\\end"});
+    };
+    const Case cases[] = {
+        {withPremise("a <= b"),
+         "-:6: error: 46: Invalid variable reference (hint: \"<\" already means less than or equal "
+         "to: write \"<\" for \"<=\")"},
+        {withPremise("a = b"),
+         "-:6: error: 25: invalid occurrence of < sign (hint: write a = b as two premises, a < b "
+         "and b < a)"},
+        {withPremise("a > b"),
+         "-:6: error: 25: invalid occurrence of < sign (hint: write a > b as b < a (\"<\" means "
+         "less than or equal to))"},
+        {withPremise("a >= b"),
+         "-:6: error: 25: invalid occurrence of < sign (hint: write a >= b as b < a)"},
+        {withPremise("a \xE2\x89\xA4 b"),
+         "-:6: error: 61: variable-name too long (hint: write \"<\" for \"\xE2\x89\xA4\": \"<\" "
+         "means less than or equal to)"},
+        {withPremise("a < z"), "-:6: error: 46: Invalid variable reference"},
+        {withPremise("a<b  {a comment may say <= freely}"), "-: holds: N"},
+        {linesOf(
+             {"\\name", "N", "\\variables", "a b", "\\premises", "\\conclusion", "b > a", "\\end"}),
+         "-:7: error: 25: invalid occurrence of < sign (hint: write a > b as b < a (\"<\" means "
+         "less than or equal to))"},
+        {linesOf({"notes", "\\name", "N", "\\Variables", "a b", "\\premises", "\\conclusion", "a<b",
+                  "\\end"}),
+         "-:9: error: 10: \"\\variables\" is missing form file (hint: did you mean "
+         "\"\\variables\"? "
+         "line 4 reads \"\\Variables\")"},
+        {linesOf(
+             {"\\name", "N", "\\variables", "a b", "\\premise", "\\conclusion", "a<b", "\\end"}),
+         "-:5: error: 53: invalid character at variables (hint: did you mean \"\\premises\"? line "
+         "5 "
+         "reads \"\\premise\")"},
+        {linesOf({"\\name", "N", "\\variables", "a b", "\\premises", "a<b", "\\Conclusion", "a<b",
+                  "\\end"}),
+         "-:7: error: 61: variable-name too long (hint: did you mean \"\\conclusion\"? line 7 "
+         "reads "
+         "\"\\Conclusion\")"},
+        {linesOf(
+             {"\\name", "N", "\\variables", "a b", "\\premises", "\\conclusion", "a<b", "\\End"}),
+         "-:8: error: 17: \"\\end\" is expected here (hint: did you mean \"\\end\"? line 8 reads "
+         "\"\\End\")"},
+        {linesOf({"\\name", "N", "\\variables", "a b", "\\premises", "\\conclusion", "a<b"}),
+         "-:7: error: 16: \"\\end\" is missing"},
+        {linesOf({"\\name", "N", "\\variables", "a b", "\\premises", "a<b"}),
+         "-:6: error: 15: \"\\conclusion\" is missing"},
+        {linesOf({"a file", "\\Name", "N", "\\variables"}),
+         "-:4: error: 9: \"\\name\" is missing form file (hint: did you mean \"\\name\"? line 2 "
+         "reads \"\\Name\")"},
+        // The line of an error counts from the stream's start, past earlier sentences.
+        {kHolds + withPremise("a<b<a"),
+         "-:1: holds: Join bound\n-:16: error: 26: double occurrrence of < sign"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = runCommand({"check", "-"}, c.text);
+        EXPECT_EQ(run.out, c.expected + "\n") << c.text;
+    }
+}
+
+TEST(CheckCommand, SeveralFilesInOrderEachWithItsOwnLines) {
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / "check_several_files";
+    std::filesystem::create_directories(folder);
+    const std::string one = (folder / "one.txt").string();
+    const std::string two = (folder / "two.txt").string();
+    std::ofstream(one, std::ios::binary) << kHolds;
+    std::ofstream(two, std::ios::binary) << kDoesNotHold + kHolds;
+    for (const char* jobs : {"1", "3"}) {
+        CommandRun run = runCommand({"check", "-j", jobs, one, two, one});
+        EXPECT_EQ(run.out, one + ": holds: Join bound\n" + two + ":1: does not hold: Apart\n" +
+                               two + ":9: holds: Join bound\n" + one + ": holds: Join bound\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+}  // namespace
