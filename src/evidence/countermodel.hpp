@@ -42,10 +42,12 @@ struct Countermodel {
     std::string note;            // what happened, in a sentence or two
 };
 
-// Throws std::logic_error when the closures do not refute the conclusion or when the lattice it
-// would give fails its own check.
+// The quotients and the search stop at the deadline; a generated sublattice of more than sizeCap
+// elements is not built, and the search alone may then find one. A model without elements (and a
+// note that says why) when nothing was found. Throws std::logic_error when the closures do not
+// refute the conclusion.
 Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
-                              EvidenceClock::time_point deadline);
+                              EvidenceClock::time_point deadline, int sizeCap = kGeneratedSizeCap);
 
 // The element of every term of the pool under the given elements of the user variables, -1 for a
 // term with a variable that has none.

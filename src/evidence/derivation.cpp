@@ -43,7 +43,7 @@ int transitive(DerivationBuilder& b, int first, int second) {
 
 // The terms from root down to target, each an operand of the one before, going only through terms
 // of the given kind; empty when target is not reached that way.
-std::vector<int> operandPath(const TermPool& pool, int root, int target, TermKind kind) {
+std::vector<int> operandPath(const TermPool& pool, int root, int target, TreeKind kind) {
     std::vector<std::pair<int, int>> pending{{root, -1}};  // (term, index of its parent in visited)
     std::vector<std::pair<int, int>> visited;
     while (!pending.empty()) {
@@ -107,7 +107,7 @@ std::vector<VarIndex> membersOf(ProblemStore& store, std::string_view side, char
     }
 }
 
-int sideTerm(DerivationBuilder& b, const std::vector<VarIndex>& members, TermKind kind) {
+int sideTerm(DerivationBuilder& b, const std::vector<VarIndex>& members, TreeKind kind) {
     if (members.size() == 1) return b.terms->termOfVariable[members[0]];
     std::vector<int> operands;
     for (VarIndex v : members) operands.push_back(b.terms->termOfVariable[v]);
@@ -125,17 +125,17 @@ ReducedSides reducedSides(DerivationBuilder& b, int premise) {
     ReducedSides sides;
     sides.meetMembers = membersOf(*b.store, text.substr(0, sign), '*');
     sides.joinMembers = membersOf(*b.store, text.substr(sign + 1), '+');
-    sides.lhs = sideTerm(b, sides.meetMembers, TermKind::Meet);
-    sides.rhs = sideTerm(b, sides.joinMembers, TermKind::Join);
+    sides.lhs = sideTerm(b, sides.meetMembers, TreeKind::Meet);
+    sides.rhs = sideTerm(b, sides.joinMembers, TreeKind::Join);
     return sides;
 }
 
 // lhs ≤ rhs from a source s ≤ t (a premise, or s ≤ s for the term of an auxiliary variable) when
 // lhs is reached from s through join operands and rhs from t through meet operands.
 int fromSource(DerivationBuilder& b, int lhs, int rhs, int s, int t, int sourceStep) {
-    std::vector<int> down = operandPath(b.terms->pool, s, lhs, TermKind::Join);
+    std::vector<int> down = operandPath(b.terms->pool, s, lhs, TreeKind::Join);
     if (down.empty()) return -1;
-    std::vector<int> up = operandPath(b.terms->pool, t, rhs, TermKind::Meet);
+    std::vector<int> up = operandPath(b.terms->pool, t, rhs, TreeKind::Meet);
     if (up.empty()) return -1;
     int step = sourceStep < 0 ? reflexivity(b, s) : sourceStep;
     int left = operandChain(b, down, true);
@@ -153,8 +153,8 @@ int reducedPremiseStep(DerivationBuilder& b, int premise, const ReducedSides& si
     if (sides.lhs == sides.rhs) return known = reflexivity(b, sides.lhs);
     const SentenceTerms& terms = *b.terms;
     for (const auto& [s, t] : terms.premises) {
-        if (operandPath(terms.pool, s, sides.lhs, TermKind::Join).empty() ||
-            operandPath(terms.pool, t, sides.rhs, TermKind::Meet).empty()) {
+        if (operandPath(terms.pool, s, sides.lhs, TreeKind::Join).empty() ||
+            operandPath(terms.pool, t, sides.rhs, TreeKind::Meet).empty()) {
             continue;
         }
         return known = fromSource(b, sides.lhs, sides.rhs, s, t,
@@ -236,7 +236,7 @@ int deriveVariables(DerivationBuilder& b, int fromVariable, int toVariable) {
     return variableStepOf(b, fromVariable, toVariable);
 }
 
-bool isOperandOf(const TermPool& pool, int operand, int term, TermKind kind) {
+bool isOperandOf(const TermPool& pool, int operand, int term, TreeKind kind) {
     const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
     return node.kind == kind &&
            std::find(node.operands.begin(), node.operands.end(), operand) != node.operands.end();
@@ -272,16 +272,16 @@ bool stepFollowsRule(const SentenceTerms& terms, const std::vector<DerivationSte
             return a.lhs == step.lhs && a.rhs == c.lhs && c.rhs == step.rhs;
         }
         case DerivationRule::MeetLower:
-            return step.uses.empty() && isOperandOf(pool, step.rhs, step.lhs, TermKind::Meet);
+            return step.uses.empty() && isOperandOf(pool, step.rhs, step.lhs, TreeKind::Meet);
         case DerivationRule::JoinUpper:
-            return step.uses.empty() && isOperandOf(pool, step.lhs, step.rhs, TermKind::Join);
+            return step.uses.empty() && isOperandOf(pool, step.lhs, step.rhs, TreeKind::Join);
         case DerivationRule::MeetGreatest: {
             const TermNode& meet = pool.nodes[static_cast<std::size_t>(step.rhs)];
-            return meet.kind == TermKind::Meet && usesMatchOperands(steps, step, meet, true);
+            return meet.kind == TreeKind::Meet && usesMatchOperands(steps, step, meet, true);
         }
         case DerivationRule::JoinLeast: {
             const TermNode& join = pool.nodes[static_cast<std::size_t>(step.lhs)];
-            return join.kind == TermKind::Join && usesMatchOperands(steps, step, join, false);
+            return join.kind == TreeKind::Join && usesMatchOperands(steps, step, join, false);
         }
     }
     return false;

@@ -5,8 +5,8 @@
 
 namespace {
 
-std::string keyOf(TermKind kind, std::string_view name, const std::vector<int>& operands) {
-    std::string key(1, kind == TermKind::Variable ? 'v' : kind == TermKind::Meet ? '*' : '+');
+std::string keyOf(TreeKind kind, std::string_view name, const std::vector<int>& operands) {
+    std::string key(1, kind == TreeKind::Variable ? 'v' : kind == TreeKind::Meet ? '*' : '+');
     key += name;
     for (int operand : operands) {
         key += ',';
@@ -85,16 +85,16 @@ int parseRange(TermPool& pool, std::string_view whole, std::string_view text) {
     std::vector<int> parsed;
     parsed.reserve(operands.size());
     for (std::string_view operand : operands) parsed.push_back(parseRange(pool, whole, operand));
-    return compoundTerm(pool, op == '*' ? TermKind::Meet : TermKind::Join, std::move(parsed));
+    return compoundTerm(pool, op == '*' ? TreeKind::Meet : TreeKind::Join, std::move(parsed));
 }
 
 }  // namespace
 
 int variableTerm(TermPool& pool, std::string_view name) {
-    return intern(pool, TermNode{TermKind::Variable, std::string(name), {}});
+    return intern(pool, TermNode{TreeKind::Variable, std::string(name), {}});
 }
 
-int compoundTerm(TermPool& pool, TermKind kind, std::vector<int> operands) {
+int compoundTerm(TermPool& pool, TreeKind kind, std::vector<int> operands) {
     return intern(pool, TermNode{kind, {}, std::move(operands)});
 }
 
@@ -106,7 +106,7 @@ int substituteTerms(TermPool& pool, int term,
     std::unordered_map<int, int> replaced;
     for (int t : subtermsOf(pool, term)) {
         const TermNode node = pool.nodes[static_cast<std::size_t>(t)];
-        if (node.kind == TermKind::Variable) {
+        if (node.kind == TreeKind::Variable) {
             auto found = substitutes.find(node.name);
             replaced[t] = found == substitutes.end() ? t : found->second;
             continue;
@@ -120,13 +120,13 @@ int substituteTerms(TermPool& pool, int term,
 
 std::string termText(const TermPool& pool, int term) {
     const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
-    if (node.kind == TermKind::Variable) return node.name;
-    const char op = node.kind == TermKind::Meet ? '*' : '+';
+    if (node.kind == TreeKind::Variable) return node.name;
+    const char op = node.kind == TreeKind::Meet ? '*' : '+';
     std::string text;
     for (std::size_t i = 0; i < node.operands.size(); ++i) {
         if (i > 0) text += op;
         int operand = node.operands[i];
-        if (pool.nodes[static_cast<std::size_t>(operand)].kind == TermKind::Variable) {
+        if (pool.nodes[static_cast<std::size_t>(operand)].kind == TreeKind::Variable) {
             text += termText(pool, operand);
         } else {
             text += '(' + termText(pool, operand) + ')';
@@ -163,7 +163,7 @@ std::vector<std::string> variablesOf(const TermPool& pool, int term) {
         int t = pending.back();
         pending.pop_back();
         const TermNode& node = pool.nodes[static_cast<std::size_t>(t)];
-        if (node.kind == TermKind::Variable) {
+        if (node.kind == TreeKind::Variable) {
             if (std::find(names.begin(), names.end(), node.name) == names.end()) {
                 names.push_back(node.name);
             }

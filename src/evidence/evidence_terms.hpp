@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-enum class TermKind : std::uint8_t { Variable, Meet, Join };
+enum class TreeKind : std::uint8_t { Variable, Meet, Join };
 
 struct TermNode {
-    TermKind kind = TermKind::Variable;
+    TreeKind kind = TreeKind::Variable;
     std::string name;           // a variable's name as written; empty for a compound term
     std::vector<int> operands;  // two or more terms for a meet or a join; none for a variable
 };
@@ -24,7 +24,7 @@ struct TermPool {
 };
 
 int variableTerm(TermPool& pool, std::string_view name);
-int compoundTerm(TermPool& pool, TermKind kind, std::vector<int> operands);
+int compoundTerm(TermPool& pool, TreeKind kind, std::vector<int> operands);
 
 // Reads a term: "+" join, "*" meet, one operator per parenthesis level, enclosing parentheses
 // dropped, names of letters, digits and "@". Throws std::invalid_argument for anything else.

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "evidence/evidence.hpp"
+#include "evidence_checks.hpp"
+#include "support/run_harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kModularLaw =
+    sentenceFile("Modular law", "a, b, c, d", {"a<c"}, "(a+b)*c<a+(b*c)");
+const std::string kTransitivity = sentenceFile("Transitivity", "a, b, c", {"a<b", "b<c"}, "a<c");
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// A fresh directory for one test, removed at its end.
+struct ScratchDirectory {
+    fs::path path;
+    ScratchDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "evidence-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~ScratchDirectory() { fs::remove_all(path); }
+};
+
+// PATH set for as long as it lives, then restored.
+struct PathOverride {
+    std::string saved;
+    explicit PathOverride(const std::string& path) : saved(getenv("PATH") ? getenv("PATH") : "") {
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~PathOverride() { setenv("PATH", saved.c_str(), 1); }
+};
+
+EvidenceFiles writeFor(const std::string& dataFile, const fs::path& directory) {
+    DecidedSentence decided = decideForEvidence(dataFile);
+    EXPECT_FALSE(decided.report.has_value());
+    EvidencePlace place{directory, "law", "examples/law.txt", decided.nameLine};
+    return writeEvidence(*decided.store, *decided.lines, decided.holds, place);
+}
+
+bool linesEndInCrLf(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+    }
+    return !text.empty() && text.back() == '\n';
+}
+
+TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
+    ScratchDirectory scratch;
+    EvidenceFiles files = writeFor(kModularLaw, scratch.path);
+    EXPECT_EQ(files.countermodelElements, 5);
+    EXPECT_EQ(files.drawingNote, "");
+    const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.dot",
+                                         scratch.path / "law.svg", scratch.path / "law.txt"};
+    EXPECT_EQ(files.written, expected);
+
+    nlohmann::json document = nlohmann::json::parse(contentOf(scratch.path / "law.json"));
+    expectValidCountermodel(document, {"a<c"});
+    EXPECT_EQ(document["file"], "examples/law.txt");
+    EXPECT_EQ(document["line"], 1);
+
+    std::string dot = contentOf(scratch.path / "law.dot");
+    EXPECT_NE(dot.find("rankdir=BT"), std::string::npos) << "the least element at the bottom";
+    for (const nlohmann::json& cover : document["countermodel"]["covers"]) {
+        std::string edge = "e" + std::to_string(cover[0].get<int>()) + " -> e" +
+                           std::to_string(cover[1].get<int>());
+        EXPECT_NE(dot.find(edge), std::string::npos) << edge;
+    }
+    int d = document["countermodel"]["assignment"]["d"];
+    EXPECT_EQ(d, 0);
+    EXPECT_NE(dot.find("e0 [label=\"0\\nd\"]"), std::string::npos) << dot;
+    EXPECT_NE(contentOf(scratch.path / "law.svg").find("<svg"), std::string::npos);
+
+    std::string text = contentOf(scratch.path / "law.txt");
+    EXPECT_TRUE(linesEndInCrLf(text));
+    for (std::string_view part :
+         {"Verdict: the Horn sentence does not hold in all lattices.",
+          "Join table:", "Meet table:", "  d = 0\r\n", "Premises, each holding:\r\n  a < c   is   ",
+          "Conclusion, failing:\r\n  (a+b)*c < a+(b*c)   is   ", "Picture: law.svg"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+}
+
+TEST(EvidenceFiles, WithoutTheDrawingProgramTheTextSaysHowToDraw) {
+    ScratchDirectory scratch;
+    fs::create_directory(scratch.path / "empty");
+    PathOverride noPrograms((scratch.path / "empty").string());
+    EvidenceFiles files = writeFor(kModularLaw, scratch.path);
+    const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.dot",
+                                         scratch.path / "law.txt"};
+    EXPECT_EQ(files.written, expected);
+    EXPECT_FALSE(fs::exists(scratch.path / "law.svg"));
+    EXPECT_NE(files.drawingNote.find("dot -Tsvg law.dot -o law.svg"), std::string::npos);
+    EXPECT_NE(contentOf(scratch.path / "law.txt").find(files.drawingNote + "\r\n"),
+              std::string::npos);
+}
+
+TEST(EvidenceFiles, AHoldingSentenceGetsItsNumberedSteps) {
+    ScratchDirectory scratch;
+    EvidenceFiles files = writeFor(kTransitivity, scratch.path);
+    const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.txt"};
+    EXPECT_EQ(files.written, expected);
+    EXPECT_EQ(files.derivationSteps, 3);
+    EXPECT_EQ(contentOf(scratch.path / "law.txt"),
+              crlfLines({"Sentence: Transitivity", "Data file: examples/law.txt, line 1",
+                         "Verdict: the Horn sentence holds in all lattices.", "",
+                         "A derivation in 3 steps, each a premise or a rule of lattices applied to "
+                         "earlier steps:",
+                         "1. a \xE2\x89\xA4 b   [premise]", "2. b \xE2\x89\xA4 c   [premise]",
+                         "3. a \xE2\x89\xA4 c   [transitivity; 1, 2]"}));
+}
+
+TEST(EvidenceFiles, AFileThatCannotBeWrittenIsNamed) {
+    ScratchDirectory scratch;
+    fs::path missing = scratch.path / "no" / "such" / "directory";
+    try {
+        writeFor(kTransitivity, missing);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot write " + (missing / "law.json").string());
+    }
+}
+
+}  // namespace
