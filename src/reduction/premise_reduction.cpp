@@ -9,7 +9,8 @@ namespace {
 
 enum class SplitCase { LeftJoin, LeftMeet, RightMeet, RightJoin };
 
-int nestingLevel = 0;
+// One count per thread: the check mode reduces sentences on several threads at once.
+thread_local int nestingLevel = 0;
 
 // Counts the nested reductions for as long as one runs; also when a fatal report unwinds it.
 struct NestingGuard {
