@@ -359,12 +359,14 @@ SentenceTerms readSentenceTerms(ProblemStore& store, const SentenceLines& lines)
             }
         }
     };
+    // The search assigns the variables in this order: the conclusion's first, so that an
+    // assignment that makes it true is dropped before anything else is tried.
+    noteVariables(terms.conclusion.first);
+    noteVariables(terms.conclusion.second);
     for (const auto& [lhs, rhs] : terms.premises) {
         noteVariables(lhs);
         noteVariables(rhs);
     }
-    noteVariables(terms.conclusion.first);
-    noteVariables(terms.conclusion.second);
     return terms;
 }
 

@@ -18,10 +18,11 @@ extern char** environ;
 namespace {
 
 // The time a countermodel may take, search included: a few milliseconds for a small sentence,
-// growing with its variables to under a second at the limits.
+// growing with its variables to 600 ms at the limits, which leaves room for writing the files
+// and drawing the picture within a second.
 EvidenceClock::duration evidenceBudget(const ProblemStore& store) {
     using std::chrono::microseconds;
-    return microseconds(std::clamp<long>(3500L * store.varCount, 8000L, 900000L));
+    return microseconds(std::clamp<long>(2500L * store.varCount, 8000L, 600000L));
 }
 
 // The evidence in both forms: the document for a checker and the parts that the text and the
