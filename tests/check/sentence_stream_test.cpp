@@ -105,6 +105,8 @@ TEST(SentenceStream, RecordsEndAtTheEndLineOrTheNextNameLine) {
         {"\\name\nA\x1a\n\\variables\n\\name\nB\n", {{1, "\\name\r\nA\r\n"}}},
         // "\variables" on the name keyword line opens the variables section after the name line,
         // where a "\name" line then cuts the sentence.
+        {"\\name \\variables\nN\na\n\\premises\n\\conclusion\na<a\n\\end\nafter\n",
+         {{1, "\\name \\variables\r\nN\r\na\r\n\\premises\r\n\\conclusion\r\na<a\r\n\\end\r\n"}}},
         {"\\name \\variables\nN\n\\name\n",
          {{1, "\\name \\variables\r\nN\r\n"}, {3, "\\name\r\n"}}},
         // Keywords as the reader finds them: squeezed where it squeezes, and not where it does not.
