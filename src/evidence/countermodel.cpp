@@ -190,8 +190,10 @@ void takeQuotients(const SentenceTerms& terms, FiniteLattice& lattice,
     }
 }
 
-// The sentence as constraints on the elements of its variables, each checked as soon as its last
-// variable has an element: premises must hold, the conclusion must fail.
+// The sentence as constraints on the elements of its variables: premises must hold, the
+// conclusion must fail. Terms are monotone in every variable, so with the unassigned variables at
+// the least element a side takes its lowest possible element and at the greatest its highest: a
+// constraint is given up on as soon as no completion of the assignment can meet it.
 struct SearchConstraint {
     std::vector<int> subterms;  // every subterm of both sides, operands first
     int lhs = 0;                // term of the left side
@@ -201,11 +203,12 @@ struct SearchConstraint {
 
 struct SmallSearch {
     const SentenceTerms* terms = nullptr;
-    std::vector<std::vector<SearchConstraint>> checkedAt;  // [k]: constraints whose last variable
-                                                           // is the k-th occurring one
-    std::vector<int> positionOfTerm;  // [t]: position of variable term t, or -1
-    std::vector<int> scratch;         // [t]: element of term t
-    long nodes = 0;                   // assignments tried
+    std::vector<SearchConstraint> constraints;  // the premises, then the conclusion
+    std::vector<std::vector<int>> involving;    // [k]: constraints with the k-th variable
+    std::vector<int> positionOfTerm;            // [t]: position of variable term t, or -1
+    std::vector<int> lowest;                    // [t]: lowest possible element of term t
+    std::vector<int> highest;                   // [t]: highest possible element of term t
+    long nodes = 0;                             // assignments tried
 };
 
 SmallSearch searchOf(const SentenceTerms& terms) {
@@ -213,56 +216,67 @@ SmallSearch searchOf(const SentenceTerms& terms) {
     search.terms = &terms;
     const std::size_t poolSize = terms.pool.nodes.size();
     search.positionOfTerm.assign(poolSize, -1);
-    search.scratch.assign(poolSize, 0);
+    search.lowest.assign(poolSize, 0);
+    search.highest.assign(poolSize, 0);
     for (std::size_t k = 0; k < terms.occurringUserNames.size(); ++k) {
         auto found = terms.pool.index.find("v" + terms.occurringUserNames[k]);
         search.positionOfTerm[static_cast<std::size_t>(found->second)] = static_cast<int>(k);
     }
-    search.checkedAt.resize(terms.occurringUserNames.size());
+    search.involving.resize(terms.occurringUserNames.size());
     auto add = [&](std::pair<int, int> sides, bool mustHold) {
         SearchConstraint constraint;
         constraint.lhs = sides.first;
         constraint.rhs = sides.second;
         constraint.mustHold = mustHold;
-        int last = 0;
         for (int side : {sides.first, sides.second}) {
-            for (int t : subtermsOf(terms.pool, side)) {
-                constraint.subterms.push_back(t);
-                last = std::max(last, search.positionOfTerm[static_cast<std::size_t>(t)]);
-            }
+            for (int t : subtermsOf(terms.pool, side)) constraint.subterms.push_back(t);
         }
         std::sort(constraint.subterms.begin(), constraint.subterms.end());
         constraint.subterms.erase(
             std::unique(constraint.subterms.begin(), constraint.subterms.end()),
             constraint.subterms.end());
-        search.checkedAt[static_cast<std::size_t>(last)].push_back(std::move(constraint));
+        const int number = static_cast<int>(search.constraints.size());
+        for (int t : constraint.subterms) {
+            int position = search.positionOfTerm[static_cast<std::size_t>(t)];
+            if (position >= 0)
+                search.involving[static_cast<std::size_t>(position)].push_back(number);
+        }
+        search.constraints.push_back(std::move(constraint));
     };
     for (const auto& premise : terms.premises) add(premise, true);
     add(terms.conclusion, false);
     return search;
 }
 
-bool satisfied(SmallSearch& search, const FiniteLattice& lattice, const std::vector<int>& value,
-               const SearchConstraint& constraint) {
+// Whether some element for every variable after position can still meet the constraint.
+bool stillPossible(SmallSearch& search, const FiniteLattice& lattice, const std::vector<int>& value,
+                   int position, const SearchConstraint& constraint) {
     const TermPool& pool = search.terms->pool;
     for (int t : constraint.subterms) {
         const TermNode& node = pool.nodes[static_cast<std::size_t>(t)];
-        int& element = search.scratch[static_cast<std::size_t>(t)];
+        int& low = search.lowest[static_cast<std::size_t>(t)];
+        int& high = search.highest[static_cast<std::size_t>(t)];
         if (node.kind == TreeKind::Variable) {
-            element =
-                value[static_cast<std::size_t>(search.positionOfTerm[static_cast<std::size_t>(t)])];
+            int at = search.positionOfTerm[static_cast<std::size_t>(t)];
+            bool assigned = at <= position;
+            low = assigned ? value[static_cast<std::size_t>(at)] : 0;
+            high = assigned ? value[static_cast<std::size_t>(at)] : lattice.size - 1;
             continue;
         }
-        element = search.scratch[static_cast<std::size_t>(node.operands[0])];
+        low = search.lowest[static_cast<std::size_t>(node.operands[0])];
+        high = search.highest[static_cast<std::size_t>(node.operands[0])];
         for (std::size_t k = 1; k < node.operands.size(); ++k) {
-            int other = search.scratch[static_cast<std::size_t>(node.operands[k])];
-            element = node.kind == TreeKind::Meet ? lattice.meet(element, other)
-                                                  : lattice.join(element, other);
+            int otherLow = search.lowest[static_cast<std::size_t>(node.operands[k])];
+            int otherHigh = search.highest[static_cast<std::size_t>(node.operands[k])];
+            bool isMeet = node.kind == TreeKind::Meet;
+            low = isMeet ? lattice.meet(low, otherLow) : lattice.join(low, otherLow);
+            high = isMeet ? lattice.meet(high, otherHigh) : lattice.join(high, otherHigh);
         }
     }
-    bool holds = lattice.below(search.scratch[static_cast<std::size_t>(constraint.lhs)],
-                               search.scratch[static_cast<std::size_t>(constraint.rhs)]);
-    return holds == constraint.mustHold;
+    const std::size_t lhs = static_cast<std::size_t>(constraint.lhs);
+    const std::size_t rhs = static_cast<std::size_t>(constraint.rhs);
+    if (constraint.mustHold) return lattice.below(search.lowest[lhs], search.highest[rhs]);
+    return !lattice.below(search.highest[lhs], search.lowest[rhs]);
 }
 
 enum class SearchOutcome { Found, None, OutOfTime };
@@ -270,7 +284,7 @@ enum class SearchOutcome { Found, None, OutOfTime };
 // Backtracking over the elements of the occurring variables in one lattice.
 SearchOutcome searchLattice(SmallSearch& search, const FiniteLattice& lattice,
                             std::vector<int>& value, EvidenceClock::time_point deadline) {
-    const int k = static_cast<int>(search.checkedAt.size());
+    const int k = static_cast<int>(search.involving.size());
     value.assign(static_cast<std::size_t>(k), -1);
     int position = 0;
     while (position >= 0) {
@@ -284,9 +298,9 @@ SearchOutcome searchLattice(SmallSearch& search, const FiniteLattice& lattice,
             return SearchOutcome::OutOfTime;
         }
         bool consistent = true;
-        for (const SearchConstraint& constraint :
-             search.checkedAt[static_cast<std::size_t>(position)]) {
-            if (!satisfied(search, lattice, value, constraint)) {
+        for (int c : search.involving[static_cast<std::size_t>(position)]) {
+            if (!stillPossible(search, lattice, value, position,
+                               search.constraints[static_cast<std::size_t>(c)])) {
                 consistent = false;
                 break;
             }
