@@ -1,0 +1,199 @@
+#include "check/check_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "check/check_support.hpp"
+#include "check/random_data_files.hpp"
+#include "run/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh folder of its own for a test.
+fs::path scratchFolder(const std::string& name) {
+    const fs::path folder = fs::path(testing::TempDir()) / ("check_run_" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Random sentences in one stream, with LF line ends; reports are among them.
+std::string randomCorpus(unsigned seed, int sentences) {
+    std::mt19937 rng(seed);
+    std::string corpus;
+    while (sentences > 0) {
+        std::string file = randomDataFile(rng);
+        if (file.find('\x1a') != std::string::npos) continue;  // it would end the stream
+        std::erase(file, '\r');
+        corpus += "text between sentences\n" + file;
+        --sentences;
+    }
+    return corpus;
+}
+
+TEST(CheckRun, AnyNumberOfJobsGivesTheSameOutput) {
+    const std::string corpus = randomCorpus(97531, 2000);
+    const CommandRun one = runCommand({"check", "-j", "1", "-"}, corpus);
+    for (std::string_view kind : {": holds: ", ": does not hold: ", ": error: "}) {
+        EXPECT_NE(one.out.find(kind), std::string::npos) << kind;
+    }
+    // A sentence that lost its "\name" line is text between sentences.
+    EXPECT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 1900);
+    EXPECT_EQ(one.status, 2);
+    for (const char* jobs : {"2", "4", "7"}) {
+        const CommandRun many = runCommand({"check", "-j", jobs, "-"}, corpus);
+        EXPECT_EQ(many.out, one.out) << jobs << " jobs";
+        EXPECT_EQ(many.status, one.status);
+    }
+}
+
+// The bytes the dialogue writes into the details file at the given level for one data file.
+std::string dialogueDetails(const fs::path& folder, const std::string& dataFile, char level) {
+    const fs::path data = folder / "dialogue.txt";
+    const fs::path details = folder / "dialogue.det";
+    writeFile(data, dataFile);
+    fs::remove(details);
+    std::istringstream typed("\n\n" + data.string() + "\n" + level + "\n" + details.string() +
+                             "\n\n");
+    std::ostringstream console;
+    runProgram(typed, console);
+    const std::string bytes = fileBytes(details);
+    EXPECT_FALSE(bytes.empty()) << console.str();
+    return bytes;
+}
+
+TEST(CheckRun, DetailsFilesAreTheDialoguesBytes) {
+    const fs::path folder = scratchFolder("details");
+    const std::vector<std::string> sentences = {
+        linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises", "a<c", "b<c",
+                 "\\conclusion", "a+b<c", "\\end"},
+                "\r\n"),
+        linesOf({"\\name", "Apart", "\\variables", "a b", "\\premises", "\\conclusion", "a*b<a+b",
+                 "\\end"},
+                "\r\n"),
+        linesOf({"\\name", "Broken", "\\variables", "a b", "\\premises", "a<b", "a<z",
+                 "\\conclusion", "a<b", "\\end"},
+                "\r\n"),
+    };
+    std::string corpus;
+    for (const std::string& sentence : sentences) corpus += sentence;
+    const fs::path several = folder / "several.txt";
+    const fs::path single = folder / "single.txt";
+    writeFile(several, corpus);
+    writeFile(single, sentences[0]);
+    for (char level : {'A', 'P'}) {
+        const fs::path details = folder / (std::string("details-") + level);
+        const CommandRun run =
+            runCommand({"check", "-j", "2", "--details", std::string(1, level), "--details-dir",
+                        details.string(), several.string(), single.string()});
+        EXPECT_EQ(run.status, 2) << run.err;
+        for (std::size_t n = 0; n < sentences.size(); ++n) {
+            const fs::path written = details / ("several-" + std::to_string(n + 1) + ".det");
+            EXPECT_EQ(fileBytes(written), dialogueDetails(folder, sentences[n], level))
+                << written << " at level " << level;
+        }
+        EXPECT_EQ(fileBytes(details / "single.det"), dialogueDetails(folder, sentences[0], level));
+    }
+}
+
+TEST(CheckRun, AnOutputFileThatWouldOverwriteADataFileIsRefused) {
+    const fs::path folder = scratchFolder("overwrite");
+    const std::string sentence =
+        linesOf({"\\name", "N", "\\variables", "a", "\\premises", "\\conclusion", "a<a", "\\end"});
+    // A data file named as its own details file, and one whose details file is a second name of
+    // another data file.
+    writeFile(folder / "x.det", sentence);
+    writeFile(folder / "data.txt", sentence);
+    fs::create_hard_link(folder / "data.txt", folder / "y.det");
+    writeFile(folder / "y.txt", sentence);
+    const std::vector<std::vector<std::string>> refused = {
+        {"check", "--details", "P", "--details-dir", folder.string(), (folder / "x.det").string()},
+        {"check", "--details", "A", "--details-dir", folder.string(), (folder / "y.txt").string(),
+         (folder / "data.txt").string()},
+        {"check", "--details", "A", "--details-dir", folder.string(), (folder / "x.det").string(),
+         (folder / "sub" / "x.txt").string()},
+    };
+    for (const std::vector<std::string>& arguments : refused) {
+        const CommandRun run = runCommand(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.back();
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err, "");
+    }
+    EXPECT_EQ(fileBytes(folder / "x.det"), sentence);
+    EXPECT_EQ(fileBytes(folder / "data.txt"), sentence);
+    // The same files with the details elsewhere are fine.
+    const CommandRun elsewhere =
+        runCommand({"check", "--details", "P", "--details-dir", (folder / "details").string(),
+                    (folder / "x.det").string(), (folder / "data.txt").string()});
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+    EXPECT_TRUE(fs::exists(folder / "details" / "x.det"));
+    EXPECT_TRUE(fs::exists(folder / "details" / "data.det"));
+}
+
+TEST(CheckRun, EveryExampleGetsTheVerdictInItsPreamble) {
+    const fs::path examples =
+        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        if (entry.path().extension() == ".txt") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 5u);
+    std::vector<std::string> arguments = {"check"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const CommandRun run = runCommand(arguments);
+    std::istringstream lines(run.out);
+    bool someDoNotHold = false;
+    for (const std::string& file : files) {
+        const std::string text = fileBytes(file);
+        const std::string mark = "Expected verdict: ";
+        const std::size_t at = text.find(mark);
+        ASSERT_NE(at, std::string::npos) << file;
+        const std::string expected =
+            text.substr(at + mark.size(), text.find_first_of("\r\n", at) - at - mark.size());
+        someDoNotHold = someDoNotHold || expected == "does not hold";
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_TRUE(line.starts_with(file + ": " + expected + ": ")) << line;
+    }
+    EXPECT_EQ(run.status, someDoNotHold ? 1 : 0);
+}
+
+TEST(CheckRun, ProgressLineWhenForced) {
+    const std::string corpus = randomCorpus(5, 100);
+    const CommandRun plain = runCommand({"check", "-"}, corpus);
+    EXPECT_EQ(plain.err, "") << "no progress line unless forced or on a terminal";
+    long long counts[3] = {0, 0, 0};
+    std::istringstream lines(plain.out);
+    for (std::string line; std::getline(lines, line);) {
+        const bool error = line.find(": error: ") != std::string::npos;
+        ++counts[error ? 2 : line.find(": does not hold: ") != std::string::npos ? 1 : 0];
+    }
+    const CommandRun run = runCommand({"check", "--progress", "-q", "-"}, corpus);
+    EXPECT_EQ(run.out, "");
+    const std::size_t last = run.err.rfind('\r');
+    ASSERT_NE(last, std::string::npos) << run.err;
+    const std::string expected = "\rdone " + std::to_string(counts[0] + counts[1] + counts[2]) +
+                                 ", holds " + std::to_string(counts[0]) + ", does not hold " +
+                                 std::to_string(counts[1]) + ", errors " +
+                                 std::to_string(counts[2]) + ", ";
+    EXPECT_TRUE(run.err.substr(last).starts_with(expected)) << run.err;
+    EXPECT_TRUE(run.err.ends_with(" sentences/s\n")) << run.err;
+}
+
+}  // namespace
