@@ -60,10 +60,9 @@ TEST(AllocateTables, EachTableHasItsShortageMessage) {
             ArmedShortage armed(s.failingCall);
             report = fatalReportOf([&] { allocateTables(store); });
         }
-        ASSERT_TRUE(report.has_value()) << s.failingCall;
-        EXPECT_EQ(report->kind, FatalKind::DataError) << s.failingCall;
-        EXPECT_EQ(report->message, s.message) << s.failingCall;
-        EXPECT_FALSE(report->hasLineAbove);
+        SCOPED_TRACE(s.failingCall);
+        expectReport(report, FatalKind::DataError, s.message, std::nullopt);
+        if (!report) continue;
         const bool obtained[] = {store.meetColumn != nullptr, store.joinColumn != nullptr,
                                  store.variableTable != nullptr, store.closureTable != nullptr};
         for (int table = 0; table < 4; ++table) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "evidence_checks.hpp"
 
 namespace {
@@ -60,6 +64,78 @@ TEST(Derivation, HoldingSentencesAreDerivedStepByStep) {
         ASSERT_TRUE(decided.holds);
         expectValidDerivation(evidenceFor(decided), premises, conclusion);
     }
+}
+
+// The examples' lines, spaces deleted, are already in the printed form of their terms.
+std::string squeezed(const std::string& line) {
+    std::string text;
+    for (char c : line) {
+        if (c != ' ') text += c;
+    }
+    return text;
+}
+
+TEST(Evidence, EveryExampleComesWithEvidenceForItsExpectedVerdict) {
+    const std::filesystem::path examples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+        if (entry.path().extension() != ".txt") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        std::vector<std::string> lines;
+        std::istringstream split(content.str());
+        for (std::string line; std::getline(split, line);)
+            lines.push_back(squeezed(line.substr(0, line.size() - 1)));
+        auto at = [&](const std::string& section) {
+            return std::find(lines.begin(), lines.end(), section) - lines.begin();
+        };
+        std::vector<std::string> premises(lines.begin() + at("\\premises") + 1,
+                                          lines.begin() + at("\\conclusion"));
+        const std::string conclusion = lines[static_cast<std::size_t>(at("\\conclusion") + 1)];
+
+        DecidedSentence decided = decideForEvidence(content.str());
+        ASSERT_FALSE(decided.report.has_value());
+        nlohmann::json evidence = evidenceFor(decided, entry.path().filename().string());
+        EXPECT_EQ(evidence["line"], at("\\name") + 1);
+        if (lines[0] == "Expectedverdict:holds") {
+            expectValidDerivation(evidence, premises, conclusion);
+        } else {
+            ASSERT_EQ(lines[0], "Expectedverdict:doesnothold");
+            expectValidCountermodel(evidence, premises);
+            EXPECT_EQ(evidence["countermodel"]["elements"], 5) << "every failing example is a law "
+                                                                  "that needs five elements";
+        }
+        ++count;
+    }
+    EXPECT_GE(count, 10);
+}
+
+// 255 variables in a chain of 254 premises: the derivation of the whole chain and, the other way
+// round, a countermodel of two elements.
+TEST(Evidence, ALongChainAtTheLimits) {
+    std::string variables;
+    std::vector<std::string> premises;
+    for (int v = 0; v < kMaxVariables; ++v) {
+        // Twenty names a line keeps every line within the reader's 255 characters.
+        variables += (v == 0 ? "v" : v % 20 == 0 ? "\r\nv" : ", v") + std::to_string(v);
+        if (v > 0) premises.push_back("v" + std::to_string(v - 1) + "<v" + std::to_string(v));
+    }
+    DecidedSentence up = decideForEvidence(sentenceFile("chain", variables, premises, "v0<v254"));
+    ASSERT_FALSE(up.report.has_value()) << up.report->message.view();
+    ASSERT_TRUE(up.holds);
+    nlohmann::json derivation = evidenceFor(up);
+    expectValidDerivation(derivation, premises, "v0<v254");
+    EXPECT_EQ(derivation["derivation"].size(), 254u + 253u)
+        << "each premise and a step for each link";
+
+    DecidedSentence down = decideForEvidence(sentenceFile("chain", variables, premises, "v254<v0"));
+    ASSERT_FALSE(down.holds);
+    nlohmann::json countermodel = evidenceFor(down);
+    expectValidCountermodel(countermodel, premises);
+    EXPECT_EQ(countermodel["countermodel"]["elements"], 2);
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "faults/fault_streams.hpp"
 #include "run/run_program.hpp"
+#include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -25,11 +26,6 @@ const std::string kDataPrompt = "Name of data file? ";
 const std::string kLevelPrompt = "Save all/partial/no computation details into a file (A/P/N)? ";
 const std::string kDetailsPrompt = "Name of file for savings? ";
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 int countOf(const std::string& text, const std::string& piece) {
     int count = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos;
@@ -42,11 +38,10 @@ int countOf(const std::string& text, const std::string& piece) {
 }  // namespace
 
 TEST(ConsoleFaults, InputEndsAtEveryPromptAndWait) {
-    ScratchFolder folder;
-    ASSERT_TRUE(folder.ready());
-    const std::string data = folder.file("data.txt", kHolds);
-    const std::string details = folder.file("details.txt", "kept");
-    const std::string bad = folder.file("bad.txt", "\\name\r\n");
+    ScratchDirectory folder;
+    const std::string data = folder.write("data.txt", kHolds);
+    const std::string details = folder.write("details.txt", "kept");
+    const std::string bad = folder.write("bad.txt", "\\name\r\n");
     const std::string overwrite =
         details + " already exists. Type \"yes\" to overWrite or \"no\" to modify\r\n";
     struct Case {
@@ -84,7 +79,7 @@ TEST(ConsoleFaults, InputEndsAtEveryPromptAndWait) {
         std::istringstream typed(c.typed);
         std::ostringstream console;
         EXPECT_EQ(runProgram(typed, console), 0);
-        EXPECT_TRUE(endsWith(console.str(), c.tail)) << console.str();
+        EXPECT_TRUE(console.str().ends_with(c.tail)) << console.str();
         EXPECT_EQ(countOf(console.str(), "Press <enter> to see next page"), 2);
         EXPECT_EQ(countOf(console.str(), "Error in"), c.what == "at the final wait" ? 0 : 1);
     }
@@ -95,9 +90,8 @@ TEST(ConsoleFaults, InputEndsAtEveryPromptAndWait) {
 }
 
 TEST(ConsoleFaults, OutputThatCannotBeWritten) {
-    ScratchFolder folder;
-    ASSERT_TRUE(folder.ready());
-    const std::string data = folder.file("data.txt", kHolds);
+    ScratchDirectory folder;
+    const std::string data = folder.write("data.txt", kHolds);
     struct Case {
         std::string what;
         std::size_t room;
@@ -119,7 +113,32 @@ TEST(ConsoleFaults, OutputThatCannotBeWritten) {
         if (c.status != 0) {
             EXPECT_LE(typed.source.consumed(), 1u);
         } else {
-            EXPECT_TRUE(endsWith(console.sink.taken(), "   Press <enter> to quit\r\n"));
+            EXPECT_TRUE(console.sink.taken().ends_with("   Press <enter> to quit\r\n"));
         }
     }
+}
+
+TEST(ConsoleFaults, AConsoleThatRefusesOneWriteGetsTheReportOnceItWorksAgain) {
+    ScratchDirectory folder;
+    const std::string typed =
+        "\n\n" + folder.write("data.txt", kHolds) + "\nn\nat the wait\nnot read\n";
+    FailingStream whole(std::string::npos);
+    std::istringstream wholeInput(typed);
+    ASSERT_EQ(runProgram(wholeInput, whole), 0);
+    const std::string& everything = whole.sink.taken();
+
+    // The refused write falls inside the first help page, and the help's wait finds it.
+    const std::size_t room = 1000;
+    ASSERT_GT(everything.size(), room);
+    std::istringstream input(typed);
+    FailingStream console(room, false, 1);
+    EXPECT_EQ(runProgram(input, console), 0);
+    EXPECT_EQ(console.sink.taken(),
+              everything.substr(0, room) +
+                  crlfLines({"\a", "Error in data:", "77: the console cannot be written",
+                             "  Press <enter> to quit"}));
+    // The report's wait took one line: the first, which the help page would have taken.
+    std::string rest;
+    std::getline(input, rest, '\0');
+    EXPECT_EQ(rest, typed.substr(1));
 }

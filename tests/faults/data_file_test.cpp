@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "faults/fault_streams.hpp"
 #include "input/sentence_reader.hpp"
+#include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
 
 using namespace std::string_literals;
@@ -217,10 +217,9 @@ TEST(DataFileFaults, UnusualBytesAndLineEnds) {
             EXPECT_EQ(outcome.conclusionLeft, 1);
             EXPECT_EQ(outcome.conclusionRight, 2);
         } else {
-            ASSERT_TRUE(outcome.report);
-            EXPECT_EQ(outcome.report->message.view(), c.message);
-            EXPECT_EQ(outcome.report->hasLineAbove, !c.lineAbove.empty());
-            EXPECT_EQ(outcome.report->lineAbove.view(), c.lineAbove);
+            expectReport(
+                outcome.report, FatalKind::DataError, c.message,
+                c.lineAbove.empty() ? std::nullopt : std::optional<std::string_view>(c.lineAbove));
         }
         if (c.name) {
             EXPECT_EQ(outcome.sentenceName, *c.name);
@@ -276,6 +275,5 @@ TEST(DataFileFaults, FoundByFuzzing) {
     for (int i = 0; i < 256; ++i) names += i % 32 == 31 ? "da\r\n" : "da ,";
     Outcome outcome =
         readSections(std::make_unique<std::istringstream>(sentence("n", names, "da<da", "da<da")));
-    ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.report->message.view(), "11: too many variables");
+    expectReport(outcome.report, FatalKind::DataError, "11: too many variables", std::nullopt);
 }

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "closure/closure_computation.hpp"
-#include "faults/fault_streams.hpp"
 #include "input/sentence_reader.hpp"
 #include "run/run_program.hpp"
+#include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -30,17 +32,11 @@ std::string largeSentence() {
     return text + "\\conclusion\r\na<c\r\n\\end\r\n";
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 TEST(DetailsFileFaults, FullDiskThroughTheWholeRun) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
-    ScratchFolder folder;
-    ASSERT_TRUE(folder.ready());
+    ScratchDirectory folder;
     struct Case {
         std::string what;
         std::string data;
@@ -58,31 +54,33 @@ TEST(DetailsFileFaults, FullDiskThroughTheWholeRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string dataPath = folder.file("data.txt", c.data);
+        std::string dataPath = folder.write("data.txt", c.data);
         std::istringstream typed("\n\n" + dataPath + "\na\n/dev/full\nyes\n\n");
         std::ostringstream console;
         EXPECT_EQ(runProgram(typed, console), 0);
         const std::string question =
             "Name of file for savings? /dev/full already exists. Type \"yes\" to overWrite or "
             "\"no\" to modify\r\n";
-        EXPECT_TRUE(endsWith(console.str(), question + c.tail)) << console.str();
+        EXPECT_TRUE(console.str().ends_with(question + c.tail)) << console.str();
     }
 }
 
-TEST(DetailsFileFaults, StreamThatFailsAfterSomeBytes) {
-    auto runWith = [](FailingStream* details) {
-        auto fixture = std::make_unique<StoreFixture>();
-        fixture->detailsInto('A');
-        fixture->store.detailsFile.reset(details);
-        useDataFile(fixture->store, std::make_unique<std::istringstream>(kSmallSentence));
-        auto report = fatalReportOf([&] {
-            readSentenceSections(fixture->store);
-            computeClosures(fixture->store);
-            announceVerdict(fixture->store);
-        });
-        return std::make_pair(std::move(fixture), report);
-    };
+// The small sentence read, computed and announced at level A into the given details file.
+std::pair<std::unique_ptr<StoreFixture>, std::optional<FatalReport>> runWith(
+    std::ostream* details) {
+    auto fixture = std::make_unique<StoreFixture>();
+    fixture->detailsInto('A');
+    fixture->store.detailsFile.reset(details);
+    useDataFile(fixture->store, std::make_unique<std::istringstream>(kSmallSentence));
+    auto report = fatalReportOf([&] {
+        readSentenceSections(fixture->store);
+        computeClosures(fixture->store);
+        announceVerdict(fixture->store);
+    });
+    return std::make_pair(std::move(fixture), report);
+}
 
+TEST(DetailsFileFaults, StreamThatFailsAfterSomeBytes) {
     // A file that takes everything gives the size of the whole details file.
     auto [complete, none] = runWith(new FailingStream(std::string::npos));
     ASSERT_FALSE(none);
@@ -106,13 +104,30 @@ TEST(DetailsFileFaults, StreamThatFailsAfterSomeBytes) {
         SCOPED_TRACE(c.what);
         auto* details = new FailingStream(c.room, c.failFlush);
         auto [fixture, report] = runWith(details);
-        ASSERT_TRUE(report);
-        EXPECT_EQ(report->message.view(), "75: the details file cannot be written");
-        EXPECT_EQ(report->kind, FatalKind::DataError);
+        expectReport(report, FatalKind::DataError, "75: the details file cannot be written",
+                     std::nullopt);
         // The run stops at the write that failed.
         EXPECT_EQ(details->sink.callsAfterFailure(), 0);
         std::string console = crlfLines({"Name of Horn sentence = ", "full disk"});
         if (c.verdictShown) console += crlfLines({"", "The Horn sentence holds in all lattices"});
         EXPECT_EQ(fixture->console(), console);
     }
+}
+
+// A file stream whose own file is never opened: what is written goes into a string and flushes
+// well, and only closing the file fails, as it may on a disk that reports its errors late.
+struct FileThatFailsToClose : std::ofstream {
+    std::stringbuf written;
+    FileThatFailsToClose() { std::ios::rdbuf(&written); }
+};
+
+TEST(DetailsFileFaults, AFileWhoseCloseFails) {
+    auto* details = new FileThatFailsToClose;
+    auto [fixture, report] = runWith(details);
+    expectReport(report, FatalKind::DataError, "75: the details file cannot be written",
+                 std::nullopt);
+    EXPECT_TRUE(
+        details->written.str().ends_with("\r\n\r\nThe Horn sentence holds in all lattices\r\n"));
+    EXPECT_EQ(fixture->console(), crlfLines({"Name of Horn sentence = ", "full disk", "",
+                                             "The Horn sentence holds in all lattices"}));
 }

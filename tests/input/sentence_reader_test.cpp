@@ -275,12 +275,9 @@ TEST(ReadSentenceSections, EveryFaultOfTheFileHasItsMessage) {
         {"premise line of spaces", withSections("a b\r\n", "   \r\n", "a<b"), sign25},
     };
     for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.why);
         Reader reader(c.bytes);
-        auto report = reader.read();
-        ASSERT_TRUE(report.has_value()) << c.why;
-        EXPECT_EQ(report->kind, FatalKind::DataError) << c.why;
-        EXPECT_EQ(report->message, c.message) << c.why;
-        EXPECT_FALSE(report->hasLineAbove) << c.why;
+        expectReport(reader.read(), FatalKind::DataError, c.message, std::nullopt);
     }
 }
 
@@ -383,17 +380,14 @@ TEST(ReadSentenceSections, AtMost255Names) {
     EXPECT_EQ(full.store.conclusionRight, 255);
 
     for (const std::string extra : {"n256", "abcde"}) {
+        SCOPED_TRACE(extra);
         Reader over(withSections(manyNames(255) + extra + "\r\n", "", "n1<n2"));
-        auto report = over.read();
-        ASSERT_TRUE(report.has_value()) << extra;
-        EXPECT_EQ(report->message, "11: too many variables") << extra;
+        expectReport(over.read(), FatalKind::DataError, "11: too many variables", std::nullopt);
     }
 
     // With every place taken, a compound conclusion side finds no room for its variable.
     Reader noRoom(withSections(manyNames(255), "", "n1+n2<n3"));
-    auto report = noRoom.read();
-    ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->message, "56: too many variables");
+    expectReport(noRoom.read(), FatalKind::DataError, "56: too many variables", std::nullopt);
 }
 
 TEST(ReadSentenceSections, TheThirteenLineExample) {
@@ -480,28 +474,13 @@ TEST(ReadSentenceSections, ConclusionSides) {
     }
 }
 
-struct RejectedSideCase {
-    std::string conclusion;
-    FatalKind kind;
-    std::string message;
-    std::optional<std::string> lineAbove;
-};
-
 TEST(ReadSentenceSections, ASideThatIsNoNameIsLeftToThePremiseReduction) {
-    const RejectedSideCase cases[] = {
-        {"x<a", FatalKind::DataError, "46: Invalid variable reference", "x"},
-        {"a<((x))", FatalKind::DataError, "46: Invalid variable reference", "x"},
-    };
-    for (const RejectedSideCase& c : cases) {
-        Reader reader(withSections("a b c\r\n", "", c.conclusion));
-        auto report = reader.read();
-        ASSERT_TRUE(report.has_value()) << c.conclusion;
-        EXPECT_EQ(report->kind, c.kind) << c.conclusion;
-        EXPECT_EQ(report->message, c.message) << c.conclusion;
-        EXPECT_EQ(report->hasLineAbove, c.lineAbove.has_value()) << c.conclusion;
-        EXPECT_EQ(report->lineAbove, c.lineAbove.value_or("")) << c.conclusion;
-        EXPECT_EQ(reader.store.varCount, 4) << c.conclusion;
-        EXPECT_EQ(reader.store.nameOf(4), "@4") << c.conclusion;
+    for (const std::string conclusion : {"x<a", "a<((x))"}) {
+        SCOPED_TRACE(conclusion);
+        Reader reader(withSections("a b c\r\n", "", conclusion));
+        expectReport(reader.read(), FatalKind::DataError, "46: Invalid variable reference", "x");
+        EXPECT_EQ(reader.store.varCount, 4);
+        EXPECT_EQ(reader.store.nameOf(4), "@4");
     }
 }
 
@@ -539,9 +518,8 @@ TEST(ReadSentenceSections, AConclusionSideMustLeaveItsPremiseWithin255Characters
             EXPECT_EQ(membersOf(reader.store.meetSet(127)), (std::vector<int>{1}));
             EXPECT_EQ(membersOf(reader.store.joinSet(127)), (std::vector<int>{4}));
         } else {
-            ASSERT_TRUE(report.has_value()) << c.side.size();
-            EXPECT_EQ(report->kind, FatalKind::DataError);
-            EXPECT_EQ(report->message, "73: conclusion side too long");
+            expectReport(report, FatalKind::DataError, "73: conclusion side too long",
+                         std::nullopt);
             EXPECT_EQ(reader.store.premiseCount, 0);
         }
     }
@@ -692,10 +670,9 @@ TEST(ReadSentenceSections, AReadErrorEndsTheRun) {
     for (const std::string first : {"", "\\name\r\nN\r\n\\variables\r\na b\r\n"}) {
         StoreFixture fixture;
         useDataFile(fixture.store, std::make_unique<FailingDataFile>(first));
-        auto report = fatalReportOf([&] { readSentenceSections(fixture.store); });
-        ASSERT_TRUE(report.has_value()) << first.size();
-        EXPECT_EQ(report->kind, FatalKind::DataError);
-        EXPECT_EQ(report->message, "74: the data file cannot be read") << first.size();
+        SCOPED_TRACE(first.size());
+        expectReport(fatalReportOf([&] { readSentenceSections(fixture.store); }),
+                     FatalKind::DataError, "74: the data file cannot be read", std::nullopt);
     }
 }
 

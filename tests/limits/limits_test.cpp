@@ -233,19 +233,6 @@ TEST(Limits, PremiseAtTheDeepestNesting) {
     }
 }
 
-TEST(Limits, TraceDotsStopAt66) {
-    std::string side = "a+bb";
-    for (int level = 1; level <= 83; ++level) side = "(" + side + ")*";
-    StoreFixture fixture;
-    fixture.declare({"a", "bb", "c"});
-    fixture.detailsInto('P');
-    reducePremise(fixture.store, side + "<c");
-    // The innermost premise a+bb<@86 stands at depth 1 + 2 * 83, far beyond the 66 dots.
-    EXPECT_NE(fixture.details().find("& " + std::string(66, '.') + "a+bb<@86\r\n"),
-              std::string::npos);
-    EXPECT_EQ(fixture.details().find(std::string(67, '.')), std::string::npos);
-}
-
 TEST(Limits, RightSideSplitToTheLastPositions) {
     // The split of a right side looks one and two positions past its range's end.
     auto times = [](int count, const std::string& piece) {

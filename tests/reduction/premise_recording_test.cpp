@@ -135,9 +135,7 @@ TEST(RecordReducedPremise, TableHoldsFiveHundredEntries) {
     EXPECT_EQ(namesOf(fixture.store, fixture.store.joinSet(500)), "{b}");
 
     auto report = fatalReportOf([&] { recordReducedPremise(fixture.store, "b<a"); });
-    ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->kind, FatalKind::DataError);
-    EXPECT_EQ(report->message.view(), "71: more than 500 reduced premises");
+    expectReport(report, FatalKind::DataError, "71: more than 500 reduced premises", std::nullopt);
     EXPECT_EQ(fixture.store.premiseCount, 500);
 }
 

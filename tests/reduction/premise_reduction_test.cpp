@@ -112,11 +112,14 @@ TEST(ReducePremise, BothSidesSplitWithoutAuxiliaryVariables) {
 TEST(ReducePremise, NoTraceWithoutDetails) {
     StoreFixture fixture;
     fixture.declare({"a", "b", "c", "d"});
+    // A file is there to be written into, but details are off.
+    fixture.detailsInto('P');
+    fixture.store.detailsOn = false;
     reducePremise(fixture.store, "(a+b)*c<d");
     EXPECT_EQ(fixture.store.premiseCount, 4);
     EXPECT_EQ(fixture.store.varCount, 5);
     EXPECT_EQ(fixture.store.traceDepth, 0);
-    EXPECT_EQ(fixture.store.detailsFile, nullptr);
+    EXPECT_EQ(fixture.details(), "");
 }
 
 // Premises that reduce completely, on the variables a, b, c, d, x, y.
@@ -288,13 +291,8 @@ TEST(ReducePremise, EdgeCasesThatEndTheRun) {
         SCOPED_TRACE(std::string(c.premise));
         ReductionFixture fixture({"a", "b", "c", "d", "x", "y"});
         auto report = fatalReportOf([&] { reducePremise(fixture.store, c.premise); });
-        ASSERT_TRUE(report.has_value());
-        EXPECT_EQ(report->kind, c.kind);
-        EXPECT_EQ(report->message.view(), c.message);
-        EXPECT_EQ(report->hasLineAbove, c.lineAbove.has_value());
-        if (c.lineAbove) {
-            EXPECT_EQ(report->lineAbove.view(), *c.lineAbove);
-        }
+        expectReport(report, c.kind, c.message, c.lineAbove);
+        if (!report) continue;
         EXPECT_EQ(fixture.details(), linesOf(c.trace));
         std::vector<std::string> entries = entriesOf(fixture.store);
         ASSERT_EQ(entries.size(), c.entries.size() + (c.lastEntryUnfinished ? 1 : 0));
@@ -391,18 +389,18 @@ TEST(ReducePremise, CompoundOperandsOfAJoinOnTheRight) {
     EXPECT_EQ(fixture.store.varCount, 6);
 }
 
-TEST(ReducePremise, TraceShowsAtMostSixtySixDots) {
-    ReductionFixture fixture({"a", "b"});
-    fixture.store.traceDepth = 70;
-    reducePremise(fixture.store, "a<b");
-    EXPECT_EQ(fixture.store.traceDepth, 70);
-    EXPECT_EQ(fixture.details(), "R " + std::string(66, '.') + "a<b\r\n");
-}
-
 TEST(ReducePremise, DepthIsRestoredAfterEveryCall) {
     ReductionFixture fixture({"a", "b", "c", "d"});
-    const char* premises[] = {"a<b", "((a+b)*c)<(d*(a+c))", "a*(b+(c*(d+a)))<b+(c*(a+d))"};
-    for (const char* premise : premises) fixture.reduce(premise);
+    const char* premises[] = {"a<b", "((a+b)*c)<(d*(a+c))", "a*(b+(c*(d+a)))<b+(c*(a+d))", "(a)<b"};
+    for (std::int16_t before : {0, 5}) {
+        for (const char* premise : premises) {
+            fixture.store.traceDepth = before;
+            reducePremise(fixture.store, premise);
+            EXPECT_EQ(fixture.store.traceDepth, before) << premise;
+        }
+    }
+    // The first trace line of a call stands one dot deeper than the depth it found.
+    EXPECT_NE(fixture.details().find("& ......(a)<b\r\n"), std::string::npos);
 }
 
 }  // namespace

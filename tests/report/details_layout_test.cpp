@@ -15,6 +15,7 @@
 #include "report/details_report.hpp"
 #include "report/fixed_texts.hpp"
 #include "run/run_program.hpp"
+#include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
 
 namespace {
@@ -413,38 +414,8 @@ TEST(DetailsReport, VerdictIsOnTheConsoleBeforeTheFinalWait) {
         {"", "The Horn sentence does not hold in all lattices", "   Press <enter> to quit"})));
 }
 
-// Accepts room characters, then refuses every further one, as a full disk does; a buffer whose
-// sync fails refuses nothing until the file is flushed and closed.
-class FullDiskBuffer : public std::streambuf {
-  public:
-    explicit FullDiskBuffer(std::size_t room, bool syncFails = false)
-        : room_(room), syncFails_(syncFails) {}
-    const std::string& written() const { return written_; }
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        if (room_ == 0) return traits_type::eof();
-        --room_;
-        written_ += traits_type::to_char_type(c);
-        return c;
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        std::size_t taken = std::min(static_cast<std::size_t>(count), room_);
-        written_.append(text, taken);
-        room_ -= taken;
-        return static_cast<std::streamsize>(taken);
-    }
-    int sync() override { return syncFails_ ? -1 : 0; }
-
-  private:
-    std::size_t room_;
-    bool syncFails_;
-    std::string written_;
-};
-
 struct FailingDetailsRun : StoreFixture {
-    explicit FailingDetailsRun(FullDiskBuffer& buffer) {
+    explicit FailingDetailsRun(FailingSink& buffer) {
         store.detailsOn = true;
         store.allDetails = true;
         store.detailsFile = std::make_unique<std::ostream>(&buffer);
@@ -452,17 +423,15 @@ struct FailingDetailsRun : StoreFixture {
 };
 
 void expectWriteFailure(const std::optional<FatalReport>& report) {
-    ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->kind, FatalKind::DataError);
-    EXPECT_EQ(report->message.view(), "75: the details file cannot be written");
-    EXPECT_FALSE(report->hasLineAbove);
+    expectReport(report, FatalKind::DataError, "75: the details file cannot be written",
+                 std::nullopt);
 }
 
 TEST(DetailsFileFailure, FirstWriteFails) {
-    FullDiskBuffer buffer(0);
+    FailingSink buffer(0);
     FailingDetailsRun run(buffer);
     expectWriteFailure(fatalReportOf([&] { runOn(run, kExampleData); }));
-    EXPECT_EQ(buffer.written(), "");
+    EXPECT_EQ(buffer.taken(), "");
     // The reader had got as far as the name, and no further.
     EXPECT_EQ(run.store.varCount, 0);
 }
@@ -470,19 +439,19 @@ TEST(DetailsFileFailure, FirstWriteFails) {
 TEST(DetailsFileFailure, WriteFailsInTheMiddleOfTheTrace) {
     const std::string& whole = kExampleLevelA;
     const std::size_t room = whole.find("R ..b<d") + 3;
-    FullDiskBuffer buffer(room);
+    FailingSink buffer(room);
     FailingDetailsRun run(buffer);
     expectWriteFailure(fatalReportOf([&] { runOn(run, kExampleData); }));
-    EXPECT_EQ(buffer.written(), whole.substr(0, room));
+    EXPECT_EQ(buffer.taken(), whole.substr(0, room));
     // The run ended at that trace line, before its premise was recorded.
     EXPECT_EQ(run.store.premiseCount, 1);
 }
 
 TEST(DetailsFileFailure, CloseFails) {
-    FullDiskBuffer buffer(1 << 20, true);
+    FailingSink buffer(1 << 20, true);
     FailingDetailsRun run(buffer);
     expectWriteFailure(fatalReportOf([&] { runOn(run, kExampleData); }));
-    EXPECT_EQ(buffer.written(), kExampleLevelA);
+    EXPECT_EQ(buffer.taken(), kExampleLevelA);
     // The verdict had reached the console; the final wait had not come.
     EXPECT_TRUE(run.console().ends_with("The Horn sentence holds in all lattices\r\n"));
 }

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "run/scratch_directory.hpp"
 #include "support/run_harness.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -193,10 +193,9 @@ TEST(FileDialogueInputEnd, EndsTheRunAtEveryPrompt) {
         StoreFixture fixture;
         fixture.consoleInput.str(typed);
         auto report = fatalReportOf([&] { askFiles(fixture.store); });
-        ASSERT_TRUE(report.has_value()) << typed;
-        EXPECT_EQ(report->kind, FatalKind::DataError) << typed;
-        EXPECT_EQ(report->message, "76: console input ended before an answer") << typed;
-        EXPECT_FALSE(report->hasLineAbove);
+        SCOPED_TRACE(typed);
+        expectReport(report, FatalKind::DataError, "76: console input ended before an answer",
+                     std::nullopt);
         EXPECT_EQ(place.read("old.txt"), "keep") << typed;
     }
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run/scratch_directory.hpp"
 #include "support/run_harness.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -131,19 +131,58 @@ TEST(FatalReportOfARun, DetailsFileKeepsWhatWasWrittenAndGetsNoVerdict) {
     EXPECT_EQ(details.find("The Horn sentence"), std::string::npos) << details;
 }
 
+// A whole run on a data file in place with the details file out.txt at the given level. The
+// details file is read as the last wait takes its line.
+struct RunWithDetails {
+    int status;
+    std::size_t linesRead;
+    std::string detailsAtTheWait;
+    std::string afterHelp;
+};
+
+RunWithDetails runWithDetails(const ScratchDirectory& place, const std::string& data,
+                              const char* level) {
+    TypedLines typed;
+    typed.lines = {"", "", data, level, place.file("out.txt"), "at the last wait", "not read"};
+    RunWithDetails run;
+    typed.checkBeforeLine = 5;
+    typed.check = [&] { run.detailsAtTheWait = place.read("out.txt"); };
+    std::istream input(&typed);
+    std::ostringstream output;
+    run.status = runProgram(input, output);
+    run.linesRead = typed.next;
+    run.afterHelp = afterHelp(output.str());
+    return run;
+}
+
+TEST(FatalReportOfARun, WhileTheReportWaitsTheDetailsFileHoldsAllThatWasWritten) {
+    ScratchDirectory place;
+    const std::string data =
+        place.write("data.txt", sentenceFile("a b c", {"a<b", "a<b<c", "b<c"}, "a<c"));
+    RunWithDetails run = runWithDetails(place, data, "p");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.linesRead, 6u) << "the report's wait reads one line";
+    EXPECT_EQ(run.detailsAtTheWait,
+              crlfLines({"Name = N", "", "            The premises are the following",
+                         "(The original resp. reduced resp. intermediate ones are prefixed by",
+                         " # resp. R resp. &. The reduced premises are obtained via an easy",
+                         " recursion, whose current depth is indicated by the dots. Any",
+                         " reduced or intermediate premise comes from the (nearest) one above ",
+                         " which has less (generally one less) dots before it.)", "", "# a<b",
+                         "R .a<b", "# a<b<c"}));
+    EXPECT_TRUE(run.afterHelp.ends_with(
+        reportBlock(std::nullopt, "Error in data:", "26: double occurrrence of < sign")));
+}
+
 TEST(FatalReport, MessageIsCutTo50Characters) {
     const std::string message = "99: " + std::string(60, 'm');
     auto data = fatalReportOf([&] { reportDataError(message); });
     auto design = fatalReportOf([&] { reportDesignError(message); });
     auto withLine = fatalReportOf([&] { reportDataError(message, "a+b<c"); });
-    ASSERT_TRUE(data && design && withLine);
-    EXPECT_EQ(data->message, message.substr(0, 50));
-    EXPECT_EQ(data->kind, FatalKind::DataError);
-    EXPECT_EQ(design->message, message.substr(0, 50));
-    EXPECT_EQ(design->kind, FatalKind::DesignError);
-    EXPECT_TRUE(withLine->hasLineAbove);
-    EXPECT_EQ(withLine->lineAbove, "a+b<c");
-    EXPECT_FALSE(data->hasLineAbove);
+    const std::string cut = message.substr(0, 50);
+    expectReport(data, FatalKind::DataError, cut, std::nullopt);
+    expectReport(design, FatalKind::DesignError, cut, std::nullopt);
+    expectReport(withLine, FatalKind::DataError, cut, "a+b<c");
 }
 
 // A console that takes nothing: not even a report reaches it.
@@ -204,22 +243,13 @@ TEST(VerdictOfARun, DetailsFileEndsWithTheVerdictBeforeTheFinalWait) {
             ScratchDirectory place;
             const std::string data =
                 place.write("data.txt", sentenceFile(c.variables, c.premises, c.conclusion));
-            const std::string details = place.file("out.txt");
-            TypedLines typed;
-            typed.lines = {"", "", data, level, details, "at the final wait"};
-            std::string detailsAtTheWait;
-            typed.checkBeforeLine = 5;
-            typed.check = [&] { detailsAtTheWait = place.read("out.txt"); };
-            std::istream input(&typed);
-            std::ostringstream output;
-            EXPECT_EQ(runProgram(input, output), 0);
-            EXPECT_EQ(typed.next, 6u) << "the final wait reads its line";
+            RunWithDetails run = runWithDetails(place, data, level);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.linesRead, 6u) << "the final wait reads its line";
             const std::string copy = "\r\n\r\n" + verdictLine(c.holds) + "\r\n";
-            ASSERT_GE(detailsAtTheWait.size(), copy.size()) << c.conclusion << level;
-            EXPECT_EQ(detailsAtTheWait.substr(detailsAtTheWait.size() - copy.size()), copy)
-                << c.conclusion << level;
-            EXPECT_EQ(place.read("out.txt"), detailsAtTheWait);
-            EXPECT_EQ(afterHelp(output.str()),
+            EXPECT_TRUE(run.detailsAtTheWait.ends_with(copy)) << c.conclusion << level;
+            EXPECT_EQ(place.read("out.txt"), run.detailsAtTheWait);
+            EXPECT_EQ(run.afterHelp,
                       kAskData + kAskLevel + kAskDetails + "Name of Horn sentence = \r\nN\r\n" +
                           crlfLines({"", verdictLine(c.holds), "   Press <enter> to quit"}));
         }
@@ -272,8 +302,11 @@ TEST(AnnounceVerdict, LevelNWritesNoFile) {
     fixture.store.closureOf(1).include(1);
     fixture.store.conclusionLeft = 1;
     fixture.store.conclusionRight = 1;
+    // A file is there to be written into, but the level is N.
+    fixture.detailsInto('P');
+    fixture.store.detailsOn = false;
     announceVerdict(fixture.store);
-    EXPECT_EQ(fixture.store.detailsFile, nullptr);
+    EXPECT_EQ(fixture.details(), "");
     EXPECT_EQ(fixture.console(), crlfLines({"", verdictLine(true), "   Press <enter> to quit"}));
 }
 

@@ -47,6 +47,9 @@ TEST(Console, AnAnswerIsOneLineCutToItsLengthWithTheRestDropped) {
         {"abc", 127, {"abc", std::nullopt}, ""},
         {"", 127, {std::nullopt}, ""},
         {"name.txt\r\nnext\n", 127, {"name.txt"}, "next\n"},
+        // Only a carriage return before a line feed belongs to the line end.
+        {"name.txt\r", 127, {"name.txt\r", std::nullopt}, ""},
+        {"a\rb\r\n", 127, {"a\rb"}, ""},
         {longLine + "\nnext\n", 127, {std::string(127, 'k'), "next"}, ""},
     };
     for (const AnswerCase& c : cases) {
@@ -86,9 +89,7 @@ TEST(Console, AConsoleThatCannotBeWrittenEndsTheRun) {
     output.setstate(std::ios::badbit);
     Console console{&input, &output};
     auto report = fatalReportOf([&] { console.writePrompt("Name of data file? "); });
-    ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->kind, FatalKind::DataError);
-    EXPECT_EQ(report->message, "77: the console cannot be written");
+    expectReport(report, FatalKind::DataError, "77: the console cannot be written", std::nullopt);
 }
 
 }  // namespace

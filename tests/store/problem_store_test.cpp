@@ -88,10 +88,7 @@ TEST(NewAuxVariable, The256thVariableEndsTheRunAndChangesNothing) {
     EXPECT_EQ(newAuxVariable(fixture.store), 255);
     fixture.store.nameOf(255).assign("keep");
     auto report = fatalReportOf([&] { newAuxVariable(fixture.store); });
-    ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->kind, FatalKind::DataError);
-    EXPECT_EQ(report->message, "56: too many variables");
-    EXPECT_FALSE(report->hasLineAbove);
+    expectReport(report, FatalKind::DataError, "56: too many variables", std::nullopt);
     EXPECT_EQ(fixture.store.varCount, 255);
     EXPECT_EQ(fixture.store.nameOf(255), "keep");
 }

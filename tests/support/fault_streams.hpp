@@ -1,23 +1,22 @@
 #pragma once
 
-// Streams that fail on purpose or produce their bytes on the fly, and a private folder for files.
-
-#include <stdlib.h>
+// Streams that fail on purpose or produce their bytes on the fly.
 
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <streambuf>
 #include <string>
 #include <string_view>
 
-// Takes the first `room` bytes, then fails every write; its flush fails when failFlush is set.
+// Takes the first `room` bytes, then refuses `refusals` write calls (all of them unless said
+// otherwise) and takes everything after those; its flush fails when failFlush is set.
 class FailingSink : public std::streambuf {
   public:
-    explicit FailingSink(std::size_t room, bool failFlush = false)
-        : room_(room), failFlush_(failFlush) {}
+    static constexpr int kAlways = std::numeric_limits<int>::max();
+
+    explicit FailingSink(std::size_t room, bool failFlush = false, int refusals = kAlways)
+        : room_(room), failFlush_(failFlush), refusalsLeft_(refusals) {}
 
     const std::string& taken() const { return taken_; }
     // Write calls that arrived after the first refused one.
@@ -26,9 +25,13 @@ class FailingSink : public std::streambuf {
   protected:
     std::streamsize xsputn(const char* bytes, std::streamsize count) override {
         if (failed_) ++callsAfterFailure_;
-        std::size_t accepted = std::min(static_cast<std::size_t>(count), room_ - taken_.size());
+        std::size_t accepted = static_cast<std::size_t>(count);
+        if (taken_.size() + accepted > room_ && refusalsLeft_ > 0) {
+            accepted = room_ - std::min(room_, taken_.size());
+            --refusalsLeft_;
+            failed_ = true;
+        }
         taken_.append(bytes, accepted);
-        if (accepted < static_cast<std::size_t>(count)) failed_ = true;
         return static_cast<std::streamsize>(accepted);
     }
     int_type overflow(int_type c) override {
@@ -41,6 +44,7 @@ class FailingSink : public std::streambuf {
   private:
     std::size_t room_;
     bool failFlush_;
+    int refusalsLeft_;
     bool failed_ = false;
     int callsAfterFailure_ = 0;
     std::string taken_;
@@ -48,8 +52,9 @@ class FailingSink : public std::streambuf {
 
 // An output stream over a FailingSink.
 struct FailingStream : std::ostream {
-    explicit FailingStream(std::size_t room, bool failFlush = false)
-        : std::ostream(nullptr), sink(room, failFlush) {
+    explicit FailingStream(std::size_t room, bool failFlush = false,
+                           int refusals = FailingSink::kAlways)
+        : std::ostream(nullptr), sink(room, failFlush, refusals) {
         rdbuf(&sink);
     }
     FailingSink sink;
@@ -107,32 +112,4 @@ struct GeneratedStream : std::istream {
         rdbuf(&source);
     }
     GeneratedSource source;
-};
-
-// A folder of its own below the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lattice-horn-faults-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    bool ready() const { return !path_.empty(); }
-    // Writes bytes into the file `name` of the folder and returns its full name.
-    std::string file(const std::string& name, std::string_view bytes) const {
-        std::string full = path_ + "/" + name;
-        std::ofstream out(full, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return full;
-    }
-
-  private:
-    std::string path_;
 };

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/scratch_directory.hpp"
+#include "support/scratch_directory.hpp"
 #include "verify/verify.hpp"
 
 using nlohmann::json;
