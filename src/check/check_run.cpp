@@ -237,23 +237,31 @@ struct SequentialSink {
 
 // Several threads: tasks go round a ring of fixed size, so that memory does not grow with the
 // number of sentences; the reader waits when the ring is full, and the writer takes the results
-// in the order of the ring.
+// in the order of the ring. Workers take tasks in small batches and a thread is woken only when
+// it waits, so that the lock is not what limits the rate.
 struct TaskRing {
-    explicit TaskRing(std::size_t capacity) : tasks(capacity), decided(capacity, 0) {}
+    explicit TaskRing(std::size_t capacity, int jobs)
+        : tasks(capacity), decided(capacity, 0), jobs(static_cast<std::size_t>(jobs)) {}
     std::vector<CheckTask> tasks;
     std::vector<char> decided;  // decided[i]: tasks[i] is ready to be written
+    std::size_t jobs;           // worker threads
     std::mutex mutex;
     std::condition_variable workReady;    // a task was published, or the input ended
-    std::condition_variable resultReady;  // a task was decided, or the input ended
+    std::condition_variable resultReady;  // the task to be written next was decided
     std::condition_variable slotFree;     // a task was written
     std::size_t published = 0;            // tasks handed on by the reader
     std::size_t taken = 0;                // tasks taken by a worker
     std::size_t written = 0;              // tasks written
+    int workersWaiting = 0;               // workers asleep on workReady
+    bool writerWaiting = false;           // the writer is asleep on resultReady
+    bool readerWaiting = false;           // the reader is asleep on slotFree
     bool inputEnded = false;              // the reader has published its last task
     std::string readerFailure;            // why the reader stopped early; empty when it did not
 
     CheckTask& at(std::size_t n) { return tasks[n % tasks.size()]; }
 };
+
+constexpr std::size_t kLargestBatch = 16;
 
 struct RingSink {
     TaskRing& ring;
@@ -262,15 +270,21 @@ struct RingSink {
     CheckTask& slot(int k) {
         std::unique_lock lock(ring.mutex);
         const std::size_t n = ring.published + static_cast<std::size_t>(k);
-        ring.slotFree.wait(lock, [&] { return n < ring.written + ring.tasks.size(); });
+        while (n >= ring.written + ring.tasks.size()) {
+            ring.readerWaiting = true;
+            ring.slotFree.wait(lock);
+        }
+        ring.readerWaiting = false;
         return ring.at(n);
     }
     void publish(int count) {
+        bool wake = false;
         {
             std::lock_guard lock(ring.mutex);
             ring.published += static_cast<std::size_t>(count);
+            wake = ring.workersWaiting > 0;
         }
-        ring.workReady.notify_all();
+        if (wake) ring.workReady.notify_one();
     }
 };
 
@@ -292,43 +306,67 @@ void readIntoRing(TaskRing& ring, const CheckOptions& options, std::istream& sta
 
 void decideFromRing(TaskRing& ring, SentenceChecker& checker, const CheckOptions& options) {
     for (;;) {
-        std::size_t n = 0;
+        std::size_t first = 0;
+        std::size_t count = 0;
         {
             std::unique_lock lock(ring.mutex);
-            ring.workReady.wait(lock,
-                                [&] { return ring.taken < ring.published || ring.inputEnded; });
+            while (ring.taken == ring.published && !ring.inputEnded) {
+                ++ring.workersWaiting;
+                ring.workReady.wait(lock);
+                --ring.workersWaiting;
+            }
             if (ring.taken == ring.published) return;
-            n = ring.taken++;
+            const std::size_t waiting = ring.published - ring.taken;
+            count = std::clamp<std::size_t>(waiting / ring.jobs, 1, kLargestBatch);
+            first = ring.taken;
+            ring.taken += count;
+            // Work is left for another worker that sleeps.
+            if (ring.taken < ring.published && ring.workersWaiting > 0) ring.workReady.notify_one();
         }
-        decideTask(checker, ring.at(n), options);
+        for (std::size_t n = first; n < first + count; ++n)
+            decideTask(checker, ring.at(n), options);
+        bool wake = false;
         {
             std::lock_guard lock(ring.mutex);
-            ring.decided[n % ring.tasks.size()] = 1;
+            for (std::size_t n = first; n < first + count; ++n) {
+                ring.decided[n % ring.tasks.size()] = 1;
+            }
+            wake = ring.writerWaiting && ring.written >= first && ring.written < first + count;
         }
-        ring.resultReady.notify_one();
+        if (wake) ring.resultReady.notify_one();
     }
 }
 
 void writeFromRing(TaskRing& ring, ResultWriter& writer) {
+    std::unique_lock lock(ring.mutex);
     for (;;) {
-        std::unique_lock lock(ring.mutex);
         auto ready = [&] { return ring.decided[ring.written % ring.tasks.size()] != 0; };
         auto finished = [&] { return ring.inputEnded && ring.written == ring.published; };
         if (!ready() && !finished()) {
             lock.unlock();
             flushOutput(writer);
             lock.lock();
-            ring.resultReady.wait(lock, [&] { return ready() || finished(); });
+            while (!ready() && !finished()) {
+                ring.writerWaiting = true;
+                ring.resultReady.wait(lock);
+            }
+            ring.writerWaiting = false;
         }
         if (!ready()) return;
-        CheckTask& task = ring.at(ring.written);
+        // Every decided task in order, written outside the lock.
+        std::size_t end = ring.written;
+        while (end < ring.written + ring.tasks.size() &&
+               ring.decided[end % ring.tasks.size()] != 0) {
+            ++end;
+            if (end - ring.written >= kLargestBatch) break;
+        }
+        const std::size_t from = ring.written;
         lock.unlock();
-        writeTask(writer, task);
+        for (std::size_t n = from; n < end; ++n) writeTask(writer, ring.at(n));
         lock.lock();
-        ring.decided[ring.written % ring.tasks.size()] = 0;
-        ++ring.written;
-        lock.unlock();
-        ring.slotFree.notify_one();
+        for (std::size_t n = from; n < end; ++n) ring.decided[n % ring.tasks.size()] = 0;
+        ring.written = end;
+        if (ring.readerWaiting) ring.slotFree.notify_one();
     }
 }
 
@@ -383,7 +421,10 @@ std::string stemOf(const std::string& file) {
 
 std::string sentenceStem(const std::string& file, int sentenceNumber, bool severalInFile) {
     std::string stem = stemOf(file);
-    if (severalInFile) stem += "-" + std::to_string(sentenceNumber);
+    if (severalInFile) {
+        stem += '-';
+        stem += std::to_string(sentenceNumber);
+    }
     return stem;
 }
 
@@ -426,7 +467,7 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
             failure = error.what();
         }
     } else {
-        TaskRing ring(kTasksPerJob * static_cast<std::size_t>(options.jobs));
+        TaskRing ring(kTasksPerJob * static_cast<std::size_t>(options.jobs), options.jobs);
         std::vector<std::unique_ptr<SentenceChecker>> checkers;
         for (int j = 0; j < options.jobs; ++j) {
             checkers.push_back(std::make_unique<SentenceChecker>());
