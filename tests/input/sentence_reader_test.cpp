@@ -550,6 +550,8 @@ TEST(ReadSentenceSections, LinesThatCannotBeReadAsWrittenAreRefused) {
          "@4<c"},
         {"a name of five characters", "abcd x y z\r\n", "abcde * (x+y) < z\r\n", "x<y", long61,
          "abcde*(x+y)<z"},
+        {"a plain premise with a name of five", "abcd x\r\n", "abcde<x\r\n", "x<x", long61,
+         "abcde<x"},
         {"a name of five in the conclusion", "abcd x\r\n", "", "x < abcde", long61, "x<abcde"},
         {"an unclosed ( in a premise", "a b c\r\n", "(a+b<c\r\n", "a<c", unbalanced78, "(a+b<c"},
         {"an unclosed ( in the conclusion", "a b\r\n", "", "a<(a*b", unbalanced78, "a<(a*b"},
