@@ -26,24 +26,27 @@ struct SentenceTerms {
 
 SentenceTerms readSentenceTerms(ProblemStore& store, const SentenceLines& lines);
 
-// The generated sublattice of the completion stops growing at this size.
-constexpr int kGeneratedSizeCap = 4096;
+// The generated sublattice of the completion stops growing at this size: its tables already hold a
+// million entries each, and the text and the document show them all.
+constexpr int kGeneratedSizeCap = 1024;
 
 struct Countermodel {
     FiniteLattice lattice;           // numbered along a linear extension
     std::vector<int> elementOfUser;  // [u]: element of userNames[u]; 0 when it occurs nowhere
     // How it was made, for the record and for measuring.
-    int classCount = 0;          // classes of the preorder of the closures
-    int generatedSize = 0;       // the generated sublattice; 0 when the cap was hit
-    int quotientSize = 0;        // after the quotients by principal congruences
-    int searchedUpTo = 0;        // smaller sizes searched exhaustively, 0 for none
-    bool foundBySearch = false;  // the lattice came from the search of small lattices
-    double milliseconds = 0;     // time taken in all
-    std::string note;            // what happened, in a sentence or two
+    int classCount = 0;                // classes of the preorder of the closures
+    int generatedSize = 0;             // the generated sublattice; 0 when it was not built
+    bool generationOutOfTime = false;  // it was not built in its half of the time
+    int quotientSize = 0;              // after the quotients by principal congruences
+    int searchedUpTo = 0;              // smaller sizes searched exhaustively, 0 for none
+    bool foundBySearch = false;        // the lattice came from the search of small lattices
+    double milliseconds = 0;           // time taken in all
+    std::string note;                  // what happened, in a sentence or two
 };
 
-// The quotients and the search stop at the deadline; a generated sublattice of more than sizeCap
-// elements is not built, and the search alone may then find one. A model without elements (and a
+// The generated sublattice and its quotients take at most half of the time to the deadline, the
+// search the rest; a generated sublattice of more than sizeCap elements is not built, and the
+// search alone may then find a countermodel. A model without elements (and a
 // note that says why) when nothing was found. Throws std::logic_error when the closures do not
 // refute the conclusion.
 Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
