@@ -1,0 +1,91 @@
+// The check mode's sentence stream on arbitrary bytes: every record is cut along whole lines with
+// CR LF ends, starts at a "\name" line and keeps a bounded line; every record, decided with the
+// dialogue's reader and closures, ends in a verdict or a catalogued report; and a stream gives the
+// same records whatever its line ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "check/sentence_check.hpp"
+#include "check/sentence_stream.hpp"
+#include "fuzz_checks.hpp"
+
+namespace {
+
+constexpr std::size_t kLongestKeptLine = 256;
+
+// Every line of a record ends in CR LF, holds no other CR or LF and at most 256 characters.
+void checkRecordLines(const SentenceRecord& record) {
+    std::string_view text = record.text;
+    check(text.size() >= 2 && text.ends_with("\r\n"));
+    check(text.find("\\name") < text.find("\r\n"));
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        check(end != std::string_view::npos);
+        const std::string_view line = text.substr(0, end);
+        check(line.find('\r') == std::string_view::npos);
+        check(line.find('\n') == std::string_view::npos);
+        check(line.size() <= kLongestKeptLine);
+        text.remove_prefix(end + 2);
+    }
+}
+
+SentenceChecker& sharedChecker() {
+    static std::unique_ptr<SentenceChecker> checker = [] {
+        auto prepared = std::make_unique<SentenceChecker>();
+        prepareChecker(*prepared);
+        return prepared;
+    }();
+    return *checker;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::istringstream input(bytes);
+    SentenceStream stream{&input};
+    SentenceRecord record;
+    int lastFirstLine = 0;
+    int records = 0;
+    while (readNextSentence(stream, record)) {
+        ++records;
+        check(record.firstLine > lastFirstLine && record.firstLine <= stream.lineNumber);
+        lastFirstLine = record.firstLine;
+        checkRecordLines(record);
+        const SentenceResult result = decideRecord(sharedChecker(), record, SentenceFiles{});
+        if (result.verdict == Verdict::Error) {
+            check(isOneOf(result.error, kReaderMessages) ||
+                  isOneOf(result.error, kReductionMessages));
+            check(result.errorLine >= record.firstLine && result.errorLine <= stream.lineNumber);
+        } else {
+            check(result.variables >= 1 && result.variables <= 255);
+            check(result.reducedPremises >= 0 && result.reducedPremises <= 500);
+        }
+    }
+    check(stream.dataEnded);
+
+    // A stream whose lines end in LF alone gives the same records with CR ends instead.
+    if (bytes.find('\n') == std::string::npos || bytes.find('\r') != std::string::npos) return 0;
+    std::string withCarriageReturns = bytes;
+    for (char& c : withCarriageReturns) {
+        if (c == '\n') c = '\r';
+    }
+    std::istringstream lfInput(bytes);
+    std::istringstream crInput(withCarriageReturns);
+    SentenceStream lfStream{&lfInput};
+    SentenceStream crStream{&crInput};
+    SentenceRecord lfRecord;
+    SentenceRecord crRecord;
+    for (;;) {
+        const bool lfRead = readNextSentence(lfStream, lfRecord);
+        check(readNextSentence(crStream, crRecord) == lfRead);
+        if (!lfRead) break;
+        check(lfRecord.text == crRecord.text && lfRecord.firstLine == crRecord.firstLine);
+    }
+    return 0;
+}
