@@ -86,6 +86,20 @@ void closuresOn(benchmark::State& state, const char* instance) {
     state.counters["passes"] = store.stepCount;
 }
 
+// The level-N computation with the reasons of every closure member recorded, as the evidence of a
+// verdict needs them: against computeClosures/N, what recording costs.
+void closuresWithReasonsOn(benchmark::State& state, const char* instance) {
+    LoadedStore loaded(instanceBytes(instance));
+    ProblemStore& store = loaded.store;
+    auto reasons = std::make_unique<ClosureReasons>();
+    store.closureReasons = reasons.get();
+    for (auto _ : state) {
+        computeClosures(store);
+        benchmark::DoNotOptimize(store.closureOf(1));
+    }
+    state.counters["passes"] = store.stepCount;
+}
+
 // The two ways of the closure computation at levels P and N on their own, to choose between.
 void byPassesOn(benchmark::State& state, const char* instance) {
     LoadedStore loaded(instanceBytes(instance));
@@ -134,6 +148,9 @@ const bool kRegistered = [] {
     for (const char* instance : kClosureInstances) {
         benchmark::RegisterBenchmark((std::string("computeClosures/N/") + instance).c_str(),
                                      closuresOn, instance)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("withReasons/N/") + instance).c_str(),
+                                     closuresWithReasonsOn, instance)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("byPasses/") + instance).c_str(), byPassesOn,
                                      instance)

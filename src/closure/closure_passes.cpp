@@ -1,0 +1,133 @@
+// The passes. A variable is examined in a pass only when that can change its closure: when its
+// closure grew in its last examination (a premise may have become applicable after the loop had
+// passed it), or when a closure on the join side of a premise that applies to it has grown since.
+// Skipping the others changes nothing: an examination that found nothing to add finds nothing
+// again from the same closures. Within an examination only the premises whose lowest meet member
+// lies in the closure are looked at, in ascending number as all are: no other one can apply.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "closure/closure_internals.hpp"
+#include "report/details_report.hpp"
+
+namespace {
+
+// A set of premise numbers 1..kMaxPremises.
+struct PremiseSet {
+    std::array<std::uint64_t, kMaxPremises / 64 + 1> words{};
+
+    void include(int i) { words[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    void unite(const PremiseSet& other) {
+        for (std::size_t w = 0; w < words.size(); ++w) words[w] |= other.words[w];
+    }
+    // The least member above after, or 0.
+    int nextMember(int after) const {
+        const int from = after + 1;
+        for (int w = from >> 6; w < static_cast<int>(words.size()); ++w) {
+            std::uint64_t bits = words[w];
+            if (w == from >> 6) bits &= ~std::uint64_t{0} << (from & 63);
+            if (bits != 0) return w * 64 + std::countr_zero(bits);
+        }
+        return 0;
+    }
+};
+
+struct PassState {
+    int words = 1;  // the words of a VarSet in use, 1..4
+    VarSet allVariables;
+    VarSet toExamine;  // the variables to examine in the pass under way or the next one
+    // watchers[j]: the variables with an applicable premise whose join side holds j.
+    std::array<VarSet, kMaxVariables + 1> watchers{};
+    // joinReach[k]: the join members of every premise found applicable to k.
+    std::array<VarSet, kMaxVariables + 1> joinReach{};
+    // byLowestMeet[v]: the premises whose meet side has v as its lowest member (0: an empty meet
+    // side); candidates[k]: the premises whose lowest meet member lies in closure(k). Both only
+    // grow.
+    std::array<PremiseSet, kMaxVariables + 1> byLowestMeet{};
+    std::array<PremiseSet, kMaxVariables + 1> candidates{};
+};
+
+// members have entered closure(k): the premises led by one of them may now apply to k.
+void addCandidates(PassState& state, int k, const VarSet& members) {
+    forEachMember(members, state.words,
+                  [&state, k](int v) { state.candidates[k].unite(state.byLowestMeet[v]); });
+}
+
+void startPasses(PassState& state, ProblemStore& store, const VarSet& allVariables) {
+    state.words = wordsFor(store.varCount);
+    state.allVariables = allVariables;
+    state.toExamine = allVariables;
+    for (int i = 1; i <= store.premiseCount; ++i) {
+        state.byLowestMeet[store.meetSet(i).firstMember(state.words)].include(i);
+    }
+    for (int k = 1; k <= store.varCount; ++k) {
+        // A meet side without members lies below everything.
+        state.candidates[k] = state.byLowestMeet[0];
+        addCandidates(state, k, store.closureOf(k));
+    }
+}
+
+// What lies above every member of the join side of premise i.
+VarSet aboveJoinSide(const PassState& state, ProblemStore& store, int i) {
+    VarSet aboveJoin = state.allVariables;
+    forEachMember(store.joinSet(i), state.words,
+                  [&aboveJoin, &store](int j) { aboveJoin.intersect(store.closureOf(j)); });
+    return aboveJoin;
+}
+
+// Applies every candidate premise to closure(k), in ascending number and in place; true when the
+// closure grew.
+bool examineVariable(PassState& state, ProblemStore& store, int k) {
+    const int words = state.words;
+    VarSet& closure = store.closureOf(k);
+    VarSet reach = state.joinReach[k];
+    bool grew = false;
+    const PremiseSet& candidates = state.candidates[k];
+    for (int i = candidates.nextMember(0); i != 0; i = candidates.nextMember(i)) {
+        if (!store.meetSet(i).isSubsetOf(closure, words)) continue;
+        reach.unite(store.joinSet(i));
+        const VarSet aboveJoin = aboveJoinSide(state, store, i);
+        if (aboveJoin.isSubsetOf(closure, words)) continue;
+        const VarSet added = aboveJoin.without(closure, words);
+        grew = true;
+        growClosure(store, k, added, i, words);
+        addCandidates(state, k, added);
+    }
+    const VarSet newlyReached = reach.without(state.joinReach[k], words);
+    forEachMember(newlyReached, words, [&state, k](int j) {
+        state.watchers[j].include(static_cast<VarIndex>(k));
+        state.joinReach[k].include(static_cast<VarIndex>(j));
+    });
+    return grew;
+}
+
+}  // namespace
+
+bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
+               long budget) {
+    PassState state;
+    startPasses(state, store, allVariables);
+    long spent = 0;  // premise examinations, counted as every premise for every variable examined
+
+    // Updates are made in place: a later premise in the same pass already sees the grown closure,
+    // which saves passes but makes the pass count depend on the order of the premises.
+    bool changed = true;
+    while (changed) {
+        spent += static_cast<long>(state.toExamine.memberCount(state.words)) * store.premiseCount;
+        if (budget != kNoBudget && spent > budget) return false;
+
+        changed = false;
+        ++store.stepCount;
+        for (int k = 1; k <= store.varCount; ++k) {
+            if (!state.toExamine.contains(static_cast<VarIndex>(k))) continue;
+            state.toExamine.exclude(static_cast<VarIndex>(k));
+            if (!examineVariable(state, store, k)) continue;
+            changed = true;
+            state.toExamine.include(static_cast<VarIndex>(k));
+            state.toExamine.unite(state.watchers[k]);
+        }
+        if (written != nullptr) writeClosures(store, !changed, *written);
+    }
+    return true;
+}
