@@ -32,7 +32,9 @@ struct EvidenceFiles {
 // The store as the decision left it: read with store.sentenceLines, store.reducedTexts and
 // store.closureReasons set, closures computed. The evidence as the JSON document that a checker
 // reads. A countermodel or derivation that fails its own check throws std::logic_error: a fault of
-// the construction is never written as evidence.
+// the construction is never written as evidence. A line that the reduction took but that is no
+// term (an operator in the last place, as in a+b*<c, or characters around parentheses, as in
+// x(a+b)y<c) throws std::invalid_argument, which is a std::logic_error too.
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place);
 

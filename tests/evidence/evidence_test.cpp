@@ -138,4 +138,15 @@ TEST(Evidence, ALongChainAtTheLimits) {
     EXPECT_EQ(countermodel["countermodel"]["elements"], 2);
 }
 
+// Lines that the reduction takes although they are no terms cannot be shown as evidence.
+TEST(Evidence, LinesThatAreNoTermsAreRefused) {
+    for (const std::string premise : {"a+b*<c", "x(a+b)y<c"}) {
+        SCOPED_TRACE(premise);
+        DecidedSentence decided =
+            decideForEvidence(sentenceFile("odd", "a, b, c, x, y", {premise}, "a<c"));
+        ASSERT_FALSE(decided.report.has_value());
+        EXPECT_THROW(evidenceFor(decided), std::invalid_argument);
+    }
+}
+
 }  // namespace
