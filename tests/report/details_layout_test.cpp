@@ -403,6 +403,11 @@ TEST(DetailsReport, OwnWordedFixedTextsKeepTheLineStructure) {
     EXPECT_EQ(fixedText(8).front(), ' ');
     EXPECT_EQ(fixedText(14).front(), ' ');
     EXPECT_EQ(fixedText(14).substr(fixedText(14).size() - 4), "Then");
+    // The note and the last step point to the description in the sources, not to a citation.
+    const std::string note = std::string(fixedText(7)) + std::string(fixedText(8));
+    EXPECT_NE(note.find("docs/algorithm.md"), std::string::npos) << note;
+    EXPECT_NE(fixedText(14).find("docs/algorithm.md"), std::string_view::npos);
+    EXPECT_EQ((note + std::string(fixedText(14))).find_first_of("[]"), std::string::npos);
 }
 
 TEST(DetailsReport, VerdictIsOnTheConsoleBeforeTheFinalWait) {

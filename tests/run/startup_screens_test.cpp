@@ -108,6 +108,10 @@ TEST(ShowHelp, TwoPagesBelowTwentyFiveEmptyLines) {
         EXPECT_FALSE(helpLine(number).empty()) << number;
     }
     EXPECT_EQ(helpLine(2).rfind("lattices or not. For the algorithm used cf.", 0), 0u);
+    // The reference is to the description in the sources, not a citation.
+    const std::string reference = helpLine(2) + helpLine(3) + helpLine(4) + helpLine(5);
+    EXPECT_NE(reference.find("docs/algorithm.md"), std::string::npos) << reference;
+    EXPECT_EQ(reference.find_first_of("[]"), std::string::npos) << reference;
     const std::string line5 = helpLine(5);
     ASSERT_GE(line5.size(), 9u);
     EXPECT_EQ(line5.substr(line5.size() - 9), "This is a");
