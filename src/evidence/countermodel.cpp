@@ -474,11 +474,7 @@ Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
         model.searchedUpTo = std::min(searchBelow - 1, kSmallLatticeMaxSize);
     }
     model.note = constructionNote(model, lattice.size, sizeCap, outOfTime);
-    if (lattice.size == 0) {
-        model.milliseconds =
-            std::chrono::duration<double, std::milli>(EvidenceClock::now() - start).count();
-        return model;
-    }
+    if (lattice.size == 0) return model;
 
     std::vector<int> renumbered;
     model.lattice = renumberedByLinearExtension(lattice, renumbered);
@@ -489,7 +485,5 @@ Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
         model.elementOfUser[static_cast<std::size_t>(at - terms.userNames.begin())] =
             renumbered[static_cast<std::size_t>(elementOfOccurring[k])];
     }
-    model.milliseconds =
-        std::chrono::duration<double, std::milli>(EvidenceClock::now() - start).count();
     return model;
 }

@@ -40,7 +40,6 @@ struct Countermodel {
     int quotientSize = 0;              // after the quotients by principal congruences
     int searchedUpTo = 0;              // smaller sizes searched exhaustively, 0 for none
     bool foundBySearch = false;        // the lattice came from the search of small lattices
-    double milliseconds = 0;           // time taken in all
     std::string note;                  // what happened, in a sentence or two
 };
 

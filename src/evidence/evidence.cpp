@@ -28,8 +28,8 @@ EvidenceClock::duration evidenceBudget(const ProblemStore& store) {
 // The evidence in both forms: the document for a checker and the parts that the text and the
 // picture are written from.
 struct EvidenceRecord {
-    nlohmann::json document;
-    SentenceTerms terms;
+    nlohmann::json document;            // what the checker reads
+    SentenceTerms terms;                // the sentence's terms as written
     Countermodel countermodel;          // for a failing sentence
     std::vector<DerivationStep> steps;  // for a holding sentence
 };
@@ -157,7 +157,7 @@ EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, b
 
 // Lines for a person, each ended by CR LF as every text the program writes.
 struct TextLines {
-    std::string text;
+    std::string text;  // the lines so far
     void line(std::string_view content = {}) {
         text += content;
         text += "\r\n";
