@@ -132,7 +132,6 @@ nlohmann::json derivationJson(const SentenceTerms& terms,
 
 EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                               const EvidencePlace& place) {
-    const auto deadline = EvidenceClock::now() + evidenceBudget(store);
     EvidenceRecord record;
     record.terms = readSentenceTerms(store, lines);
     nlohmann::json& document = record.document;
@@ -145,6 +144,10 @@ EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, b
         document["derivation"] = derivationJson(record.terms, record.steps);
         return record;
     }
+    // The list of small lattices is made once per process, before the clock starts: the first
+    // small sentence would otherwise spend its whole budget on it and leave the search no time.
+    smallLattices();
+    const auto deadline = EvidenceClock::now() + evidenceBudget(store);
     record.countermodel = findCountermodel(store, record.terms, deadline);
     if (record.countermodel.lattice.size == 0) {
         document["countermodel"] = nullptr;
