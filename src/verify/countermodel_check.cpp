@@ -142,20 +142,20 @@ struct BoundSide {
 // last lower bound) can be it.
 int nearestBound(BoundSide side, const ElementSet& bounds, int i, int j, std::string& fault) {
     int nearest = side.upper ? bounds.firstMember() : bounds.lastMember();
-    std::string pair = "elements " + std::to_string(i) + " and " + std::to_string(j);
+    int other = nearest < 0
+                    ? -1
+                    : bounds.firstMemberNotIn((*side.order)[static_cast<std::size_t>(nearest)]);
+    if (nearest >= 0 && other < 0) return nearest;
     const char* kind = side.upper ? "upper" : "lower";
+    fault = "elements " + std::to_string(i) + " and " + std::to_string(j) + " have no ";
     if (nearest < 0) {
-        fault = pair + " have no " + kind + " bound";
-        return -1;
+        fault += std::string(kind) + " bound";
+    } else {
+        fault += std::string(side.upper ? "least " : "greatest ") + kind +
+                 " bound: " + std::to_string(nearest) + " and " + std::to_string(other) + " are " +
+                 kind + " bounds, neither " + (side.upper ? "below" : "above") + " the other";
     }
-    int other = bounds.firstMemberNotIn((*side.order)[static_cast<std::size_t>(nearest)]);
-    if (other >= 0) {
-        fault = pair + " have no " + (side.upper ? "least" : "greatest") + " " + kind +
-                " bound: " + std::to_string(nearest) + " and " + std::to_string(other) + " are " +
-                kind + " bounds, neither " + (side.upper ? "below" : "above") + " the other";
-        return -1;
-    }
-    return nearest;
+    return -1;
 }
 
 // The join and the meet of two elements, or -1 with a fault when there is none.
