@@ -60,6 +60,14 @@ inline bool VarSet::isSubsetOf(const VarSet& other, int wordCount) const {
     return true;
 }
 
+inline void VarSet::unite(const VarSet& other) {
+    for (int w = 0; w < kWords; ++w) words[w] |= other.words[w];
+}
+
+inline void VarSet::intersect(const VarSet& other) {
+    for (int w = 0; w < kWords; ++w) words[w] &= other.words[w];
+}
+
 inline VarSet VarSet::without(const VarSet& other, int wordCount) const {
     VarSet rest;
     for (int w = 0; w < wordCount; ++w) rest.words[w] = words[w] & ~other.words[w];
