@@ -640,11 +640,19 @@ TEST(ReadSentenceSections, ARefusedLineIsNeitherWrittenNorReducedNorKept) {
         EXPECT_EQ(details.substr(details.size() - lastLines.size()), lastLines);
         EXPECT_EQ(reader.store.dataLineNumber, 7) << "the refused line is the one read last";
     }
-    // A refused conclusion line gets no conclusion block.
-    Reader reader(withSections("a b\r\n", "", "a<(b"));
-    reader.detailsInto('P');
-    expectReport(reader.read(), FatalKind::DataError, "78: unbalanced parentheses", "a<(b");
-    EXPECT_EQ(reader.details().find("The conclusion is:"), std::string::npos);
+    // A refused conclusion line gets no conclusion block and is not kept.
+    for (bool reducing : {true, false}) {
+        SCOPED_TRACE(reducing ? "reducing" : "reading only");
+        Reader reader(withSections("a b\r\n", "", "a<(b"));
+        reader.detailsInto('P');
+        SentenceLines lines;
+        reader.store.sentenceLines = &lines;
+        reader.store.reduceWhileReading = reducing;
+        expectReport(reader.read(), FatalKind::DataError, "78: unbalanced parentheses", "a<(b");
+        EXPECT_EQ(reader.details().find("The conclusion is:"), std::string::npos);
+        EXPECT_EQ(lines.conclusion, "");
+        EXPECT_EQ(lines.conclusionLineNumber, 0);
+    }
 }
 
 // A data file that yields its first bytes and then fails.
