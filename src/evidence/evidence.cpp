@@ -34,6 +34,42 @@ struct EvidenceRecord {
     std::vector<DerivationStep> steps;  // for a holding sentence
 };
 
+// A JSON text must be UTF-8, and a data file's bytes need not be: each byte that does not start a
+// valid sequence becomes U+FFFD, so that the document can always be written.
+std::string utf8Text(std::string_view bytes) {
+    std::string text;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+        bool valid = length > 0 && i + length <= bytes.size() && !(length == 2 && lead < 0xC2);
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 0x2;
+        }
+        if (valid && length >= 3) {
+            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+            unsigned code = lead & (length == 3 ? 0x0Fu : 0x07u);
+            for (std::size_t k = 1; k < length; ++k) {
+                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
+            }
+            valid = length == 3 ? code >= 0x800 && (code < 0xD800 || code > 0xDFFF)
+                                : code >= 0x10000 && code <= 0x10FFFF;
+        }
+        if (valid) {
+            text.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            text += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return text;
+}
+
 std::unordered_map<std::string, int> elementsOfUsers(const SentenceTerms& terms,
                                                      const Countermodel& model) {
     std::unordered_map<std::string, int> byName;
@@ -136,9 +172,9 @@ EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, b
     record.terms = readSentenceTerms(store, lines);
     nlohmann::json& document = record.document;
     document["verdict"] = holds ? "holds" : "does not hold";
-    document["file"] = place.dataFile;
+    document["file"] = utf8Text(place.dataFile);
     document["line"] = place.firstLine;
-    document["name"] = lines.name;
+    document["name"] = utf8Text(lines.name);
     if (holds) {
         record.steps = deriveConclusion(store, record.terms);
         document["derivation"] = derivationJson(record.terms, record.steps);

@@ -134,4 +134,19 @@ TEST(EvidenceFiles, AFileThatCannotBeWrittenIsNamed) {
     }
 }
 
+// A data file need not be UTF-8, a JSON text must: a byte that starts no valid sequence is
+// written as U+FFFD, valid sequences stay as they are.
+TEST(EvidenceFiles, ANameThatIsNoUtf8IsWrittenAllTheSame) {
+    ScratchDirectory scratch;
+    EvidenceFiles files = writeFor(sentenceFile("Gr\xF6\xDF"
+                                                "e \xC3\xA4 \xE0\x80\x80",
+                                                "a, b", {}, "a<b"),
+                                   scratch.path);
+    EXPECT_EQ(files.countermodelElements, 2);
+    nlohmann::json document = nlohmann::json::parse(contentOf(scratch.path / "law.json"));
+    EXPECT_EQ(document["name"],
+              "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+              "e \xC3\xA4 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace
