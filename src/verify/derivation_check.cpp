@@ -124,12 +124,16 @@ std::string checkOperandBound(const CheckedSentence& terms, const StepClaim& ste
     int compound = op == '*' ? step.claim.lhs : step.claim.rhs;
     int operand = op == '*' ? step.claim.rhs : step.claim.lhs;
     const CheckedNode& node = terms.nodes[static_cast<std::size_t>(compound)];
-    if (node.op == op &&
-        std::find(node.operands.begin(), node.operands.end(), operand) != node.operands.end()) {
+    if (node.op != op) {
+        return step.label + ": " + step.rule + " needs " + (op == '*' ? "a meet" : "a join") +
+               " on its " + (op == '*' ? "left" : "right") + " side, not " +
+               textOf(terms, compound);
+    }
+    if (std::find(node.operands.begin(), node.operands.end(), operand) != node.operands.end()) {
         return {};
     }
-    return step.label + ": " + step.rule + " needs " + textOf(terms, operand) +
-           " to be an operand of " + (op == '*' ? "a meet " : "a join ") + textOf(terms, compound);
+    return step.label + ": " + step.rule + ": " + textOf(terms, operand) + " is no operand of " +
+           textOf(terms, compound);
 }
 
 std::string checkRule(const CheckedSentence& terms, const std::vector<CheckedStep>& steps,

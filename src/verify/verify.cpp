@@ -127,15 +127,19 @@ bool readWholeFile(const std::string& name, std::string& text) {
     return !file.bad();
 }
 
+std::string countOf(std::int64_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string describeVerified(const std::string& evidenceFile, const SentenceLines& lines,
                              const json& evidence) {
     std::string text = "verified: " + evidenceFile + ": " + lines.name + ": ";
     if (evidence["verdict"] == "holds") {
-        return text + "holds, a derivation of " + std::to_string(evidence["derivation"].size()) +
-               " steps";
+        auto steps = static_cast<std::int64_t>(evidence["derivation"].size());
+        return text + "holds, a derivation of " + countOf(steps, "step");
     }
-    return text + "does not hold, a countermodel of " +
-           std::to_string(evidence["countermodel"]["elements"].get<std::int64_t>()) + " elements";
+    auto elements = evidence["countermodel"]["elements"].get<std::int64_t>();
+    return text + "does not hold, a countermodel of " + countOf(elements, "element");
 }
 
 }  // namespace

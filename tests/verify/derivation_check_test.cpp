@@ -75,9 +75,9 @@ TEST(DerivationCheck, EachBrokenDerivationFailsWithItsOwnMessage) {
         {"a wrong term", [](json& d) { d[1]["rhs"] = "c"; },
          "step 2: a<c is no premise of the sentence"},
         {"a meet-lower onto no operand", [](json& d) { d[0]["rhs"] = "b"; },
-         "step 1: meet-lower needs b to be an operand of a meet a*c"},
+         "step 1: meet-lower: b is no operand of a*c"},
         {"a join-upper below no join", [](json& d) { d[5]["rhs"] = "b*c"; },
-         "step 6: join-upper needs b*c to be an operand of a join b*c"},
+         "step 6: join-upper needs a join on its right side, not b*c"},
         {"a use of a later step",
          [](json& d) {
              d[2]["uses"] = {1, 4};
