@@ -133,6 +133,11 @@ void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& o
             options.detailsDir / (sentenceStem(file, task.sentenceNumber, task.severalInFile) +
                                   std::string(kDetailsExtension));
     }
+    if (!options.evidenceDir.empty()) {
+        files.evidenceDir = options.evidenceDir;
+        files.evidenceStem = sentenceStem(file, task.sentenceNumber, task.severalInFile);
+        files.dataFile = file;
+    }
     task.result = decideRecord(checker, task.record, files);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "check/check_run.hpp"
+#include "verify/verify.hpp"
 
 namespace {
 
@@ -66,12 +67,23 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     check->add_flag("--progress", options.progress, "Show the progress line on any error stream")
         ->group("");
 
+    std::string verifiedData;
+    std::string verifiedEvidence;
+    CLI::App* verify = app.add_subcommand(
+        "verify",
+        "Check the evidence that check --evidence wrote for a sentence, without the reduction or "
+        "the closures. Exit status: 0 the evidence holds, 1 it does not, 2 a file cannot be used.");
+    verify->add_option("DATAFILE", verifiedData, "The data file of the sentence")->required();
+    verify->add_option("EVIDENCE", verifiedEvidence, "The evidence, a .json file")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return status == 0 ? 0 : kUsageError;
     }
+
+    if (verify->parsed()) return runVerify(verifiedData, verifiedEvidence, out, err);
 
     options.format = formatNamed(format);
     if (!detailsLevel.empty()) {

@@ -6,6 +6,7 @@
 
 #include "check/check_hints.hpp"
 #include "closure/closure_computation.hpp"
+#include "evidence/evidence.hpp"
 #include "input/sentence_reader.hpp"
 #include "report/details_report.hpp"
 #include "run/fatal_report.hpp"
@@ -30,6 +31,29 @@ bool openDetailsFile(ProblemStore& store, const SentenceFiles& files) {
     store.allDetails = files.detailsLevel == 'A';
     store.detailsFile = std::move(file);
     return true;
+}
+
+// The reader keeps the lines, the reduction the texts and the closures the reasons: the
+// evidence is made from them.
+void keepWhatEvidenceNeeds(SentenceChecker& checker) {
+    if (!checker.lines) {
+        checker.lines = std::make_unique<SentenceLines>();
+        checker.closureReasons = std::make_unique<ClosureReasons>();
+        checker.reducedTexts = std::make_unique<std::vector<std::string>>();
+    }
+    checker.store.sentenceLines = checker.lines.get();
+    checker.store.closureReasons = checker.closureReasons.get();
+    checker.store.reducedTexts = checker.reducedTexts.get();
+}
+
+void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& record,
+                     const SentenceFiles& files) {
+    EvidencePlace place;
+    place.directory = files.evidenceDir;
+    place.stem = files.evidenceStem;
+    place.dataFile = files.dataFile;
+    place.firstLine = record.firstLine;
+    writeEvidence(store, *store.sentenceLines, holds, place);
 }
 
 // What the dialogue would have left in the details file at a report: all written so far.
@@ -78,6 +102,8 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     ProblemStore& store = checker.store;
+    const bool evidenceWanted = !files.evidenceDir.empty();
+    if (evidenceWanted) keepWhatEvidenceNeeds(checker);
     readyForNextSentence(store);
     SentenceResult result;
     if (!openDetailsFile(store, files)) {
@@ -95,6 +121,12 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         result.variables = store.varCount;
         result.reducedPremises = store.premiseCount;
         result.passes = store.stepCount;
+        if (evidenceWanted) writeEvidenceOf(store, holds, record, files);
+    } catch (const std::exception& failure) {
+        // The verdict stands, but its evidence could not be made or written: the run failed.
+        result.verdict = Verdict::Error;
+        result.error = std::string("no evidence: ") + failure.what();
+        result.errorLine = record.firstLine;
     } catch (const FatalReport& report) {
         closeDetailsAfterReport(store);
         result.verdict = Verdict::Error;

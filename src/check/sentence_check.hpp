@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "check/sentence_stream.hpp"
 #include "store/problem_store.hpp"
@@ -27,6 +28,9 @@ struct SentenceResult {
 struct SentenceFiles {
     char detailsLevel = 'N';            // 'A', 'P' or 'N', as the dialogue's levels
     std::filesystem::path detailsPath;  // the details file, with detailsLevel A or P
+    std::filesystem::path evidenceDir;  // the folder of the verdict's evidence; empty for none
+    std::string evidenceStem;           // the evidence files' names without extension
+    std::string dataFile;               // the data file as named on the command line
 };
 
 // Hands the bytes of a string to a stream without copying them.
@@ -46,6 +50,10 @@ struct SentenceChecker {
     std::istringstream noInput;             // the console types nothing
     std::ostream noOutput{&discard};        // and shows nothing
     ProblemStore store{noInput, noOutput};  // tables obtained once, by prepareChecker
+    // What the evidence of a verdict is made from, obtained with the first sentence that wants it.
+    std::unique_ptr<SentenceLines> lines;
+    std::unique_ptr<ClosureReasons> closureReasons;
+    std::unique_ptr<std::vector<std::string>> reducedTexts;
 };
 
 // Empties the store and obtains its tables; a shortage of memory ends with a fatal report.

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "check/check_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTwoSentences =
+    linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises", "a<c", "b<c",
+             "\\conclusion", "a+b<c", "\\end", "\\name", "Modular law", "\\variables", "a b c",
+             "\\premises", "a<c", "\\conclusion", "(a+b)*c<a+(b*c)", "\\end"},
+            "\r\n");
+
+TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
+    const fs::path folder = fs::path(testing::TempDir()) / "check_evidence";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path data = folder / "two.txt";
+    std::ofstream(data, std::ios::binary) << kTwoSentences;
+    const fs::path evidence = folder / "evidence";
+    const CommandRun run = runCommand({"check", "--evidence", evidence.string(), data.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, data.string() + ":1: holds: Join bound\n" + data.string() +
+                           ":11: does not hold: Modular law\n");
+    for (const char* stem : {"two-1", "two-2"}) {
+        const fs::path json = evidence / (std::string(stem) + ".json");
+        ASSERT_TRUE(fs::exists(json)) << json;
+        const CommandRun verified = runCommand({"verify", data.string(), json.string()});
+        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    }
+    // verify takes exactly a data file and an evidence file.
+    const CommandRun wrong =
+        runCommand({"verify", data.string(), (evidence / "two-1.json").string(), "extra"});
+    EXPECT_EQ(wrong.status, 2);
+
+    // Evidence written next to the data file would overwrite it: two.txt is an evidence name.
+    const CommandRun refused = runCommand({"check", "--evidence", folder.string(), data.string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("would overwrite the data file"), std::string::npos) << refused.err;
+    std::ifstream kept(data, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kTwoSentences);
+}
+
+}  // namespace
