@@ -41,6 +41,13 @@ std::string shownJson(const json& value) {
 
 namespace {
 
+// A name as a JSON document can hold it: bytes that are no UTF-8 become the replacement
+// character, as they do when evidence is written.
+std::string asJsonText(const std::string& text) {
+    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace))
+        .get<std::string>();
+}
+
 std::string checkHeader(const SentenceLines& lines, const json& evidence) {
     if (!evidence.is_object()) return "evidence: not a JSON object";
     const json* verdict = jsonMember(evidence, "verdict");
@@ -57,7 +64,7 @@ std::string checkHeader(const SentenceLines& lines, const json& evidence) {
     }
     const json* name = jsonMember(evidence, "name");
     if (name == nullptr || !name->is_string()) return "name: missing or not a text";
-    if (*name != lines.name) {
+    if (*name != lines.name && *name != asJsonText(lines.name)) {
         return "name: " + shownJson(*name) + " is not the sentence's name " +
                shownJson(json(lines.name));
     }

@@ -159,6 +159,16 @@ TEST(DerivationCheck, TheEvidenceMustMatchItsVerdictAndItsSentence) {
         c.breakIt(evidence);
         EXPECT_EQ(checkEvidence(monotoneMeet(), evidence), c.failure) << c.what;
     }
+    // A name that is no UTF-8 reaches the JSON with the replacement character in place of the
+    // bytes it cannot hold, and is still the sentence's name.
+    SentenceLines latin1 = monotoneMeet();
+    latin1.name = "Meet \xe9 monotone";
+    json evidence = monotoneMeetEvidence();
+    evidence["name"] = "Meet \xef\xbf\xbd monotone";
+    EXPECT_EQ(checkEvidence(latin1, evidence), "");
+    evidence["name"] = "Meet  monotone";
+    EXPECT_NE(checkEvidence(latin1, evidence), "");
+
     SentenceLines unreadable = monotoneMeet();
     unreadable.premises = {"a<b+"};
     EXPECT_EQ(checkEvidence(unreadable, monotoneMeetEvidence()),
