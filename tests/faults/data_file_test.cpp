@@ -257,7 +257,7 @@ TEST(DataFileFaults, FiftyMegabytes) {
         StoreFixture fixture;
         useDataFile(fixture.store, std::make_unique<std::istream>(&source));
         auto report = fatalReportOf([&] { readSentenceSections(fixture.store); });
-        EXPECT_EQ(report ? std::string(report->message.view()) : "", c.message);
+        expectDataErrorOrNone(report, c.message);
         if (c.message.empty()) {
             EXPECT_EQ(fixture.store.sentenceName.view(), c.name);
         }

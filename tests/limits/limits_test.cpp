@@ -65,7 +65,7 @@ TEST(Limits, UserVariables) {
         StoreFixture fixture;
         auto report = readSections(
             fixture, sentence(numberedVariables(c.named, c.extraName), {"v1<v2"}, "v1<v255"));
-        EXPECT_EQ(messageOf(report), c.message);
+        expectDataErrorOrNone(report, c.message);
         if (c.message.empty()) {
             EXPECT_EQ(fixture.store.varCount, 255);
             EXPECT_EQ(fixture.store.nameOf(255).view(), "v255");
@@ -97,7 +97,7 @@ TEST(Limits, AuxiliaryVariables) {
         StoreFixture fixture;
         auto report =
             readSections(fixture, sentence(numberedVariables(c.named), c.premises, c.conclusion));
-        EXPECT_EQ(messageOf(report), c.message);
+        expectDataErrorOrNone(report, c.message);
         EXPECT_EQ(fixture.store.varCount, 255);
         EXPECT_EQ(fixture.store.nameOf(255).view(), c.named == 255 ? "v255" : "@255");
         if (c.message.empty()) {
@@ -130,7 +130,7 @@ TEST(Limits, ReducedPremises) {
         SCOPED_TRACE(c.what);
         StoreFixture fixture;
         auto report = readSections(fixture, sentence("a b c\r\n", c.premises, c.conclusion));
-        EXPECT_EQ(messageOf(report), c.message);
+        expectDataErrorOrNone(report, c.message);
         EXPECT_EQ(fixture.store.premiseCount, 500);
     }
 }
@@ -196,8 +196,8 @@ TEST(Limits, KeywordAtTheCut) {
     StoreFixture fits;
     EXPECT_FALSE(readSections(fits, std::string(250, 'x') + sentence("a b\r\n", {"a<b"}, "a<b")));
     StoreFixture cut;
-    EXPECT_EQ(messageOf(readSections(cut, std::string(251, 'x') + "\\name\r\nx\r\n")),
-              "9: \"\\name\" is missing form file");
+    expectReport(readSections(cut, std::string(251, 'x') + "\\name\r\nx\r\n"), FatalKind::DataError,
+                 "9: \"\\name\" is missing form file", std::nullopt);
 }
 
 TEST(Limits, PremiseAtTheDeepestNesting) {
@@ -226,7 +226,7 @@ TEST(Limits, PremiseAtTheDeepestNesting) {
         fixture.declare({"a", "bb", "c"});
         fixture.detailsInto('P');
         auto report = fatalReportOf([&] { reducePremise(fixture.store, c.premise); });
-        EXPECT_EQ(messageOf(report), "");
+        expectDataErrorOrNone(report, "");
         EXPECT_EQ(fixture.store.traceDepth, 0);
         EXPECT_EQ(fixture.store.premiseCount, c.premiseCount);
         EXPECT_EQ(fixture.store.varCount, c.varCount);
@@ -261,7 +261,7 @@ TEST(Limits, RightSideSplitToTheLastPositions) {
         StoreFixture fixture;
         fixture.declare({"a", "b", "c", "d", "cc", "ccc", "dd"});
         auto report = fatalReportOf([&] { reducePremise(fixture.store, c.premise); });
-        EXPECT_EQ(messageOf(report), "");
+        expectDataErrorOrNone(report, "");
         EXPECT_EQ(fixture.store.premiseCount, c.premiseCount);
         EXPECT_EQ(fixture.store.varCount, c.varCount);
         EXPECT_EQ(fixture.store.traceDepth, 0);

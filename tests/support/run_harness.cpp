@@ -43,3 +43,11 @@ void expectReport(const std::optional<FatalReport>& report, FatalKind kind,
         EXPECT_EQ(report->lineAbove.view(), *lineAbove);
     }
 }
+
+void expectDataErrorOrNone(const std::optional<FatalReport>& report, std::string_view message) {
+    if (message.empty()) {
+        EXPECT_FALSE(report.has_value()) << report->message.view();
+    } else {
+        expectReport(report, FatalKind::DataError, message, std::nullopt);
+    }
+}

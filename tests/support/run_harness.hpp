@@ -39,5 +39,9 @@ std::optional<FatalReport> fatalReportOf(Action&& action) {
 void expectReport(const std::optional<FatalReport>& report, FatalKind kind,
                   std::string_view message, std::optional<std::string_view> lineAbove);
 
+// For tables of runs that either end with a data error or read on: an empty message expects no
+// report at all, any other a DataError with that message and no line above.
+void expectDataErrorOrNone(const std::optional<FatalReport>& report, std::string_view message);
+
 // Lines joined with CR LF, each one ended: the way the program writes every line.
 std::string crlfLines(std::initializer_list<std::string_view> lines);
