@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "check/check_support.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -16,9 +17,8 @@ const std::string kTwoSentences =
             "\r\n");
 
 TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
-    const fs::path folder = fs::path(testing::TempDir()) / "check_evidence";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    ScratchDirectory scratch;
+    const fs::path& folder = scratch.path;
     const fs::path data = folder / "two.txt";
     std::ofstream(data, std::ios::binary) << kTwoSentences;
     const fs::path evidence = folder / "evidence";

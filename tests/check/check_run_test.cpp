@@ -10,6 +10,7 @@
 #include "check/check_support.hpp"
 #include "check/random_data_files.hpp"
 #include "run/run_program.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -22,14 +23,6 @@ std::string fileBytes(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A fresh folder of its own for a test.
-fs::path scratchFolder(const std::string& name) {
-    const fs::path folder = fs::path(testing::TempDir()) / ("check_run_" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
 }
 
 // Random sentences in one stream, with LF line ends; reports are among them.
@@ -78,7 +71,8 @@ std::string dialogueDetails(const fs::path& folder, const std::string& dataFile,
 }
 
 TEST(CheckRun, DetailsFilesAreTheDialoguesBytes) {
-    const fs::path folder = scratchFolder("details");
+    ScratchDirectory scratch;
+    const fs::path& folder = scratch.path;
     const std::vector<std::string> sentences = {
         linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises", "a<c", "b<c",
                  "\\conclusion", "a+b<c", "\\end"},
@@ -112,7 +106,8 @@ TEST(CheckRun, DetailsFilesAreTheDialoguesBytes) {
 }
 
 TEST(CheckRun, AnOutputFileThatWouldOverwriteADataFileIsRefused) {
-    const fs::path folder = scratchFolder("overwrite");
+    ScratchDirectory scratch;
+    const fs::path& folder = scratch.path;
     const std::string sentence =
         linesOf({"\\name", "N", "\\variables", "a", "\\premises", "\\conclusion", "a<a", "\\end"});
     // A data file named as its own details file, and one whose details file is a second name of

@@ -2,6 +2,8 @@
 
 // Running the command line in-process, with its console as strings.
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>

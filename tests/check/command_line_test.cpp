@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "check/check_support.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -224,9 +225,8 @@ TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
 }
 
 TEST(CheckCommand, SeveralFilesInOrderEachWithItsOwnLines) {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / "check_several_files";
-    std::filesystem::create_directories(folder);
+    ScratchDirectory scratch;
+    const std::filesystem::path& folder = scratch.path;
     const std::string one = (folder / "one.txt").string();
     const std::string two = (folder / "two.txt").string();
     std::ofstream(one, std::ios::binary) << kHolds;

@@ -15,14 +15,14 @@
 #include "check/random_data_files.hpp"
 #include "properties/lattice_sentences.hpp"
 #include "run/run_program.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // What a run said of one sentence: "holds: NAME", "does not hold: NAME" or "error: MESSAGE".
-std::string dialogueOutcome(const std::string& dataFile) {
-    const fs::path path = fs::path(testing::TempDir()) / "line_ends_property.txt";
+std::string dialogueOutcome(const std::string& dataFile, const fs::path& path) {
     std::ofstream(path, std::ios::binary) << dataFile;
     std::istringstream typed("\n\n" + path.string() + "\nn\n\n");
     std::ostringstream console;
@@ -87,8 +87,9 @@ bool hasOnlyCrLf(const std::string& text) {
 }
 
 // Expects the dialogue's outcome in check mode for every kind of line end; returns it.
-std::string expectSameOutcome(const std::string& crlfText, const std::string& label) {
-    const std::string dialogue = dialogueOutcome(crlfText);
+std::string expectSameOutcome(const std::string& crlfText, const std::string& label,
+                              const ScratchDirectory& scratch) {
+    const std::string dialogue = dialogueOutcome(crlfText, scratch.path / "data.txt");
     EXPECT_EQ(checkOutcome(crlfText), dialogue) << label << "\n" << crlfText;
     for (std::string_view lineEnd : {"\n", "\r"}) {
         const CommandRun crlf = runCommand({"check", "-j", "1", "-"}, crlfText);
@@ -101,11 +102,12 @@ std::string expectSameOutcome(const std::string& crlfText, const std::string& la
 }
 
 TEST(CheckLineEnds, RandomSentencesGetTheDialoguesOutcomeWhateverTheLineEnds) {
+    ScratchDirectory scratch;
     std::mt19937 rng(24680);
     int holds = 0, doesNotHold = 0, errors = 0;
     for (int n = 0; n < 1500 && !testing::Test::HasFailure(); ++n) {
         const std::string outcome =
-            expectSameOutcome(randomDataFile(rng), "sentence " + std::to_string(n));
+            expectSameOutcome(randomDataFile(rng), "sentence " + std::to_string(n), scratch);
         ++(outcome.starts_with("holds")   ? holds
            : outcome.starts_with("error") ? errors
                                           : doesNotHold);
@@ -118,6 +120,7 @@ TEST(CheckLineEnds, RandomSentencesGetTheDialoguesOutcomeWhateverTheLineEnds) {
 
 TEST(CheckLineEnds, EveryEndToEndDataFileGetsTheDialoguesOutcome) {
     const fs::path cases = fs::path(__FILE__).parent_path().parent_path() / "e2e" / "cases";
+    ScratchDirectory scratch;
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(cases)) {
         if (!entry.is_regular_file() || entry.path().parent_path().filename() != "files") continue;
@@ -125,7 +128,7 @@ TEST(CheckLineEnds, EveryEndToEndDataFileGetsTheDialoguesOutcome) {
         const std::string text{std::istreambuf_iterator<char>(file),
                                std::istreambuf_iterator<char>()};
         if (!hasOnlyCrLf(text)) continue;
-        expectSameOutcome(text, entry.path().string());
+        expectSameOutcome(text, entry.path().string(), scratch);
         ++files;
     }
     EXPECT_GT(files, 30);
