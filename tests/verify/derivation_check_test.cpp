@@ -159,15 +159,24 @@ TEST(DerivationCheck, TheEvidenceMustMatchItsVerdictAndItsSentence) {
         c.breakIt(evidence);
         EXPECT_EQ(checkEvidence(monotoneMeet(), evidence), c.failure) << c.what;
     }
-    // A name that is no UTF-8 reaches the JSON with the replacement character in place of the
-    // bytes it cannot hold, and is still the sentence's name.
-    SentenceLines latin1 = monotoneMeet();
-    latin1.name = "Meet \xe9 monotone";
-    json evidence = monotoneMeetEvidence();
-    evidence["name"] = "Meet \xef\xbf\xbd monotone";
-    EXPECT_EQ(checkEvidence(latin1, evidence), "");
-    evidence["name"] = "Meet  monotone";
-    EXPECT_NE(checkEvidence(latin1, evidence), "");
+    // A name that is no UTF-8 reaches the JSON with U+FFFD for every byte that starts no UTF-8
+    // sequence, and is still the sentence's name there.
+    const std::pair<const char*, const char*> kNames[] = {
+        {"Meet \xe9 monotone", "Meet \xef\xbf\xbd monotone"},
+        {"\xe9\xe9\xe9", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xe2\x89", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xe2\x89\xa4 \xc0\xaf", "\xe2\x89\xa4 \xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+    };
+    for (auto [raw, inJson] : kNames) {
+        SentenceLines named = monotoneMeet();
+        named.name = raw;
+        json evidence = monotoneMeetEvidence();
+        evidence["name"] = inJson;
+        EXPECT_EQ(checkEvidence(named, evidence), "") << inJson;
+        evidence["name"] = "Meet  monotone";
+        EXPECT_NE(checkEvidence(named, evidence), "") << inJson;
+    }
 
     SentenceLines unreadable = monotoneMeet();
     unreadable.premises = {"a<b+"};
