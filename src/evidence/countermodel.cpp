@@ -150,13 +150,6 @@ FiniteLattice generateSublattice(ProblemStore& store, const SentenceTerms& terms
     return lattice;
 }
 
-std::unordered_map<std::string, int> elementsByName(const std::vector<std::string>& names,
-                                                    const std::vector<int>& elements) {
-    std::unordered_map<std::string, int> byName;
-    for (std::size_t k = 0; k < names.size(); ++k) byName[names[k]] = elements[k];
-    return byName;
-}
-
 // The elements of the conclusion's two sides.
 std::pair<int, int> conclusionElements(const SentenceTerms& terms, const FiniteLattice& lattice,
                                        const std::vector<int>& elementOfOccurring) {
@@ -398,6 +391,13 @@ SentenceTerms readSentenceTerms(ProblemStore& store, const SentenceLines& lines)
         noteVariables(rhs);
     }
     return terms;
+}
+
+std::unordered_map<std::string, int> elementsByName(const std::vector<std::string>& names,
+                                                    const std::vector<int>& elements) {
+    std::unordered_map<std::string, int> byName;
+    for (std::size_t k = 0; k < names.size(); ++k) byName[names[k]] = elements[k];
+    return byName;
 }
 
 std::vector<int> termElements(const TermPool& pool, const FiniteLattice& lattice,

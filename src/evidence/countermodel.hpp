@@ -55,3 +55,7 @@ Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
 // term with a variable that has none.
 std::vector<int> termElements(const TermPool& pool, const FiniteLattice& lattice,
                               const std::unordered_map<std::string, int>& elementOfName);
+
+// names[k] to elements[k], for every k.
+std::unordered_map<std::string, int> elementsByName(const std::vector<std::string>& names,
+                                                    const std::vector<int>& elements);

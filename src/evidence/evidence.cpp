@@ -70,15 +70,6 @@ std::string utf8Text(std::string_view bytes) {
     return text;
 }
 
-std::unordered_map<std::string, int> elementsOfUsers(const SentenceTerms& terms,
-                                                     const Countermodel& model) {
-    std::unordered_map<std::string, int> byName;
-    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
-        byName[terms.userNames[u]] = model.elementOfUser[u];
-    }
-    return byName;
-}
-
 nlohmann::json inequalityJson(const SentenceTerms& terms, std::pair<int, int> sides,
                               const std::vector<int>& values) {
     return {{"lhs", termText(terms.pool, sides.first)},
@@ -131,7 +122,8 @@ nlohmann::json countermodelJson(const SentenceTerms& terms, const Countermodel& 
         join.push_back(std::move(joinRow));
         meet.push_back(std::move(meetRow));
     }
-    std::vector<int> values = termElements(terms.pool, lattice, elementsOfUsers(terms, model));
+    std::vector<int> values =
+        termElements(terms.pool, lattice, elementsByName(terms.userNames, model.elementOfUser));
     checkCountermodel(terms, model, values);
     nlohmann::json premises = nlohmann::json::array();
     for (const auto& premise : terms.premises)
