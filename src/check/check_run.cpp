@@ -406,9 +406,10 @@ std::string conflictIn(const std::filesystem::path& folder, const CheckOptions& 
         }
         if (!possible) continue;
         for (const std::string& file : options.files) {
-            if (file == "-") continue;
+            // Standard input may be a file too, redirected from the folder.
+            const std::string path = file == "-" ? "/dev/stdin" : file;
             std::error_code same;
-            if (std::filesystem::equivalent(entry.path(), file, same)) {
+            if (std::filesystem::equivalent(entry.path(), path, same)) {
                 return "the output file " + entry.path().string() +
                        " would overwrite the data file " + file;
             }
