@@ -16,12 +16,13 @@ using EvidenceClock = std::chrono::steady_clock;
 
 // The sentence's terms as written, every variable, user or auxiliary, shown as a term.
 struct SentenceTerms {
-    TermPool pool;                                // every term below
-    std::vector<std::string> userNames;           // the declared user variables, in order
-    std::vector<std::pair<int, int>> premises;    // (lhs, rhs) of every premise line
-    std::pair<int, int> conclusion{-1, -1};       // (lhs, rhs) of the conclusion line
-    std::vector<int> termOfVariable;              // [v]: the term of variable v, 1..varCount
-    std::vector<std::string> occurringUserNames;  // user variables in the sentence, first use first
+    TermPool pool;                              // every term below
+    std::vector<std::string> userNames;         // the declared user variables, in order
+    std::vector<std::pair<int, int>> premises;  // (lhs, rhs) of every premise line
+    std::pair<int, int> conclusion{-1, -1};     // (lhs, rhs) of the conclusion line
+    std::vector<int> termOfVariable;            // [v]: the term of variable v, 1..varCount
+    std::vector<std::string>
+        occurringUserNames;  // user variables that occur, the conclusion's first
 };
 
 SentenceTerms readSentenceTerms(ProblemStore& store, const SentenceLines& lines);
@@ -38,16 +39,15 @@ struct Countermodel {
     int generatedSize = 0;             // the generated sublattice; 0 when it was not built
     bool generationOutOfTime = false;  // it was not built in its half of the time
     int quotientSize = 0;              // after the quotients by principal congruences
-    int searchedUpTo = 0;              // smaller sizes searched exhaustively, 0 for none
+    int searchedUpTo = 0;              // every lattice up to this size was searched; 0 for none
     bool foundBySearch = false;        // the lattice came from the search of small lattices
     std::string note;                  // what happened, in a sentence or two
 };
 
 // The generated sublattice and its quotients take at most half of the time to the deadline, the
 // search the rest; a generated sublattice of more than sizeCap elements is not built, and the
-// search alone may then find a countermodel. A model without elements (and a
-// note that says why) when nothing was found. Throws std::logic_error when the closures do not
-// refute the conclusion.
+// search alone may then find a countermodel. A model without elements (and a note that says why)
+// when nothing was found. Throws std::logic_error when the closures do not refute the conclusion.
 Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
                               EvidenceClock::time_point deadline, int sizeCap = kGeneratedSizeCap);
 
