@@ -59,10 +59,13 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         check->add_option("--details", detailsLevel, "Write every sentence's details file: A or P")
             ->check(CLI::IsMember({"A", "P"}, CLI::ignore_case));
     CLI::Option* detailsFolder =
-        check->add_option("--details-dir", detailsDir, "Folder of the details files");
+        check->add_option("--details-dir", detailsDir,
+                          "Folder of the details files: <stem>.det, or <stem>-<n>.det for the n-th "
+                          "sentence of a file that holds several");
     details->needs(detailsFolder);
     detailsFolder->needs(details);
-    check->add_option("--evidence", evidenceDir, "Folder of the evidence of every verdict");
+    check->add_option("--evidence", evidenceDir,
+                      "Folder of the evidence of every verdict, named as the details files");
     check->add_flag("-q,--quiet", options.quiet, "No output lines: the exit status only");
     check->add_flag("--progress", options.progress, "Show the progress line on any error stream")
         ->group("");
