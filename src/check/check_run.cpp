@@ -20,7 +20,8 @@ constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot", ".s
 constexpr std::size_t kOutputFlushLength = 1 << 16;
 constexpr std::size_t kTasksPerJob = 64;
 
-enum class TaskKind { Sentence, WholeFile };
+// A sentence, a file that was read but holds none, or a file that could not be read.
+enum class TaskKind { Sentence, NoSentence, WholeFile };
 
 // One sentence on its way from the stream to the output, or a file that gave none.
 struct CheckTask {
@@ -123,15 +124,26 @@ void writeTask(ResultWriter& writer, const CheckTask& task) {
     updateProgress(writer);
 }
 
+std::filesystem::path detailsPathOf(const CheckOptions& options, const CheckTask& task) {
+    const std::string& file = options.files[task.fileIndex];
+    return options.detailsDir / (sentenceStem(file, task.sentenceNumber, task.severalInFile) +
+                                 std::string(kDetailsExtension));
+}
+
 void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& options) {
     if (task.kind == TaskKind::WholeFile) return;
+    if (task.kind == TaskKind::NoSentence) {
+        // The dialogue has created the details file before it finds no "\name" to read.
+        if (options.detailsLevel != 'N') {
+            std::ofstream(detailsPathOf(options, task), std::ios::binary | std::ios::trunc);
+        }
+        return;
+    }
     SentenceFiles files;
     const std::string& file = options.files[task.fileIndex];
     if (options.detailsLevel != 'N') {
         files.detailsLevel = options.detailsLevel;
-        files.detailsPath =
-            options.detailsDir / (sentenceStem(file, task.sentenceNumber, task.severalInFile) +
-                                  std::string(kDetailsExtension));
+        files.detailsPath = detailsPathOf(options, task);
     }
     if (!options.evidenceDir.empty()) {
         files.evidenceDir = options.evidenceDir;
@@ -198,6 +210,7 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
             // As the dialogue, which reads the whole file looking for "\name".
             failWholeFile(first, "9: \"\\name\" is missing form file", stream.lineNumber,
                           nameHintFor(stream.nameLike));
+            first.kind = TaskKind::NoSentence;
             sink.publish(1);
             continue;
         }

@@ -103,6 +103,16 @@ TEST(CheckRun, DetailsFilesAreTheDialoguesBytes) {
         }
         EXPECT_EQ(fileBytes(details / "single.det"), dialogueDetails(folder, sentences[0], level));
     }
+    // A file without any "\\name" line: the dialogue has created its details file, empty, before
+    // it reads the file.
+    const fs::path none = folder / "none.txt";
+    writeFile(none, "no sentence\r\n");
+    const fs::path details = folder / "details-none";
+    const CommandRun run =
+        runCommand({"check", "--details", "A", "--details-dir", details.string(), none.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(fs::exists(details / "none.det"));
+    EXPECT_EQ(fileBytes(details / "none.det"), "");
 }
 
 TEST(CheckRun, AnOutputFileThatWouldOverwriteADataFileIsRefused) {
