@@ -34,7 +34,23 @@ bool readJsonIndex(const json& value, std::int64_t bound, std::int64_t& index) {
 
 std::string shownJson(const json& value) {
     constexpr std::size_t kShownLength = 40;
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    auto scalarText = [](const json& scalar) {
+        return scalar.dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    std::string text;
+    if (!value.is_structured()) {
+        text = scalarText(value);
+    } else {
+        // One level deep only: evidence may nest deeper than any call stack would.
+        text = value.is_array() ? "[" : "{";
+        for (auto item = value.begin(); item != value.end() && text.size() <= kShownLength;
+             ++item) {
+            if (item != value.begin()) text += ",";
+            if (value.is_object()) text += scalarText(json(item.key())) + ":";
+            text += item->is_array() ? "[...]" : item->is_object() ? "{...}" : scalarText(*item);
+        }
+        text += value.is_array() ? "]" : "}";
+    }
     if (text.size() > kShownLength) text = text.substr(0, kShownLength) + "...";
     return text;
 }

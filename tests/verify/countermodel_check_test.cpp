@@ -177,6 +177,11 @@ TEST(CountermodelCheck, EachBrokenCountermodelFailsWithItsOwnMessage) {
              m["covers"][0] = {-1, 1};
          },
          "covers: entry 1 [-1,1] is not a pair of elements 0..4"},
+        {"a cover nested deeper than a call stack reaches",
+         [](json& m) {
+             m["covers"][0] = json::parse(std::string(300000, '[') + std::string(300000, ']'));
+         },
+         "covers: entry 1 [[...]] is not a pair of elements 0..4"},
         {"covers not a list",
          [](json& m) {
              m["covers"] = {{"0", 1}};
