@@ -13,7 +13,17 @@ using nlohmann::json;
 namespace {
 
 constexpr unsigned kSeed = 24681;
-constexpr int kSentenceCount = 400;
+constexpr int kSentenceCount = 1000;
+
+// How many changed pieces of evidence were put to the checker, of each kind: each kind must be
+// common, or the property says little.
+struct ChangesTried {
+    int coversRemoved = 0;
+    int harmfulMoves = 0;   // moves of a variable that break the countermodel
+    int harmlessMoves = 0;  // moves that leave it a countermodel with the same side elements
+    int rulesChanged = 0;
+    int sidesSwapped = 0;
+};
 
 // Random sentences over three or four variables, up to three premises, terms two levels deep:
 // small enough that both verdicts are common.
@@ -92,7 +102,7 @@ void collectVariables(const Term& term, std::vector<int>& variables) {
 // Every cover removed, each variable of the conclusion moved to every other element: the checker
 // must refuse exactly the moves that break the countermodel, and every removal.
 void expectBrokenCountermodelsRefused(const Sentence& sentence, const SentenceLines& lines,
-                                      const json& evidence) {
+                                      const json& evidence, ChangesTried& tried) {
     const json& model = evidence["countermodel"];
     ASSERT_TRUE(model.contains("join") && model.contains("meet") && model.contains("premises") &&
                 model.contains("conclusion"));
@@ -100,6 +110,7 @@ void expectBrokenCountermodelsRefused(const Sentence& sentence, const SentenceLi
         json broken = evidence;
         broken["countermodel"]["covers"].erase(k);
         EXPECT_NE(checkEvidence(lines, broken), "") << "cover " << k << " removed";
+        ++tried.coversRemoved;
     }
     std::vector<int> variables;
     collectVariables(sentence.conclusion.left, variables);
@@ -111,6 +122,7 @@ void expectBrokenCountermodelsRefused(const Sentence& sentence, const SentenceLi
             json moved = evidence;
             moved["countermodel"]["assignment"][name] = e;
             bool refutes = stillRefutes(sentence, model, moved["countermodel"]["assignment"]);
+            ++(refutes ? tried.harmlessMoves : tried.harmfulMoves);
             EXPECT_EQ(checkEvidence(lines, moved) == "", refutes)
                 << name << " moved to " << e << ": " << checkEvidence(lines, moved);
         }
@@ -143,12 +155,13 @@ bool isPremise(const Sentence& sentence, const json& lhs, const json& rhs) {
 // Every step's rule changed, and its two sides swapped wherever the swapped step cannot be right
 // (a step of distinct sides and no reversed premise): each must be refused.
 void expectBrokenDerivationsRefused(const Sentence& sentence, const SentenceLines& lines,
-                                    const json& evidence) {
+                                    const json& evidence, ChangesTried& tried) {
     const json& steps = evidence["derivation"];
     for (std::size_t k = 0; k < steps.size(); ++k) {
         json changed = evidence;
         changed["derivation"][k]["rule"] = otherRule(steps[k]);
         EXPECT_NE(checkEvidence(lines, changed), "") << "step " << k + 1 << " with another rule";
+        ++tried.rulesChanged;
 
         const json& lhs = steps[k]["lhs"];
         const json& rhs = steps[k]["rhs"];
@@ -158,6 +171,7 @@ void expectBrokenDerivationsRefused(const Sentence& sentence, const SentenceLine
         swapped["derivation"][k]["lhs"] = rhs;
         swapped["derivation"][k]["rhs"] = lhs;
         EXPECT_NE(checkEvidence(lines, swapped), "") << "step " << k + 1 << " with sides swapped";
+        ++tried.sidesSwapped;
     }
 }
 
@@ -165,6 +179,7 @@ TEST(EvidenceCheckProperties, EveryVerdictsEvidencePassesAndEvidenceChangedInOne
     std::mt19937 rng(kSeed);
     int holding = 0;
     int failing = 0;
+    ChangesTried tried;
     for (int n = 0; n < kSentenceCount && !::testing::Test::HasFailure(); ++n) {
         const Sentence sentence = randomSentence(rng);
         const std::string file = dataFileOf(sentence);
@@ -176,14 +191,18 @@ TEST(EvidenceCheckProperties, EveryVerdictsEvidencePassesAndEvidenceChangedInOne
         ASSERT_EQ(checkEvidence(*decided.lines, evidence), "");
         if (decided.holds) {
             ++holding;
-            expectBrokenDerivationsRefused(sentence, *decided.lines, evidence);
+            expectBrokenDerivationsRefused(sentence, *decided.lines, evidence, tried);
         } else {
             ++failing;
-            expectBrokenCountermodelsRefused(sentence, *decided.lines, evidence);
+            expectBrokenCountermodelsRefused(sentence, *decided.lines, evidence, tried);
         }
     }
     EXPECT_GT(holding, kSentenceCount / 10);
     EXPECT_GT(failing, kSentenceCount / 10);
+    for (int count : {tried.coversRemoved, tried.harmfulMoves, tried.harmlessMoves,
+                      tried.rulesChanged, tried.sidesSwapped}) {
+        EXPECT_GT(count, 100);
+    }
 }
 
 }  // namespace
