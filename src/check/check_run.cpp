@@ -45,14 +45,14 @@ using Clock = std::chrono::steady_clock;
 
 // Writes the results in input order, buffered, and keeps the tally and the progress line.
 struct ResultWriter {
-    const CheckOptions& options;
-    std::ostream& out;
-    std::ostream& err;
-    std::string buffer;  // output lines not yet handed to out
-    Tally tally;
-    Clock::time_point start = Clock::now();
-    Clock::time_point lastProgress{};  // when the progress line was last written
-    std::size_t progressLength = 0;    // characters of the progress line last written
+    const CheckOptions& options;             // the format, quiet and progress options
+    std::ostream& out;                       // the output lines
+    std::ostream& err;                       // the progress line
+    std::string buffer;                      // output lines not yet handed to out
+    Tally tally;                             // results written so far
+    Clock::time_point start = Clock::now();  // when the run began
+    Clock::time_point lastProgress{};        // when the progress line was last written
+    std::size_t progressLength = 0;          // characters of the progress line last written
 };
 
 void flushOutput(ResultWriter& writer) {
@@ -232,10 +232,10 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
 
 // One thread: each task is decided and written as soon as it is published.
 struct SequentialSink {
-    const CheckOptions& options;
-    SentenceChecker& checker;
-    ResultWriter& writer;
-    CheckTask tasks[2];
+    const CheckOptions& options;             // what to write besides the verdict
+    SentenceChecker& checker;                // the one store
+    ResultWriter& writer;                    // where the results go at once
+    CheckTask tasks[2];                      // a file's first sentence and the one after it
     const SentenceStream* stream = nullptr;  // the stream being read
 
     void reading(const SentenceStream& current) { stream = &current; }
@@ -260,10 +260,10 @@ struct SequentialSink {
 struct TaskRing {
     explicit TaskRing(std::size_t capacity, int jobs)
         : tasks(capacity), decided(capacity, 0), jobs(static_cast<std::size_t>(jobs)) {}
-    std::vector<CheckTask> tasks;
-    std::vector<char> decided;  // decided[i]: tasks[i] is ready to be written
-    std::size_t jobs;           // worker threads
-    std::mutex mutex;
+    std::vector<CheckTask> tasks;         // task n is tasks[n % size], for n from written on
+    std::vector<char> decided;            // decided[i]: tasks[i] is ready to be written
+    std::size_t jobs;                     // worker threads
+    std::mutex mutex;                     // guards every field below and decided
     std::condition_variable workReady;    // a task was published, or the input ended
     std::condition_variable resultReady;  // the task to be written next was decided
     std::condition_variable slotFree;     // a task was written
@@ -282,7 +282,7 @@ struct TaskRing {
 constexpr std::size_t kLargestBatch = 16;
 
 struct RingSink {
-    TaskRing& ring;
+    TaskRing& ring;  // where the reader publishes
 
     void reading(const SentenceStream&) {}
     CheckTask& slot(int k) {

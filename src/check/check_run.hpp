@@ -10,15 +10,15 @@
 
 // Everything a check run is asked to do.
 struct CheckOptions {
-    std::vector<std::string> files;  // data files in order; "-" is standard input
-    OutputFormat format = OutputFormat::Text;
-    int jobs = 1;                       // threads that decide, 1..
-    char detailsLevel = 'N';            // 'A', 'P' or 'N'
-    std::filesystem::path detailsDir;   // where details files go, with detailsLevel A or P
-    std::filesystem::path evidenceDir;  // where evidence goes; empty for none
-    bool quiet = false;                 // no output lines, the exit status only
-    bool progress = false;              // a progress line on err even when it is no terminal
-    bool progressOnTerminal = false;    // err is a terminal: a progress line once work is slow
+    std::vector<std::string> files;            // data files in order; "-" is standard input
+    OutputFormat format = OutputFormat::Text;  // the form of the output lines
+    int jobs = 1;                              // threads that decide, 1..
+    char detailsLevel = 'N';                   // 'A', 'P' or 'N'
+    std::filesystem::path detailsDir;          // where details files go, with detailsLevel A or P
+    std::filesystem::path evidenceDir;         // where evidence goes; empty for none
+    bool quiet = false;                        // no output lines, the exit status only
+    bool progress = false;                     // a progress line on err even when it is no terminal
+    bool progressOnTerminal = false;  // err is a terminal: a progress line once work is slow
 };
 
 constexpr int kAllHold = 0;

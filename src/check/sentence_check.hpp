@@ -46,14 +46,14 @@ struct DiscardBuffer : std::streambuf {
 
 // One store and its tables, used for sentence after sentence by one worker.
 struct SentenceChecker {
-    DiscardBuffer discard;
+    DiscardBuffer discard;                  // the console's output, dropped
     std::istringstream noInput;             // the console types nothing
     std::ostream noOutput{&discard};        // and shows nothing
     ProblemStore store{noInput, noOutput};  // tables obtained once, by prepareChecker
     // What the evidence of a verdict is made from, obtained with the first sentence that wants it.
-    std::unique_ptr<SentenceLines> lines;
-    std::unique_ptr<ClosureReasons> closureReasons;
-    std::unique_ptr<std::vector<std::string>> reducedTexts;
+    std::unique_ptr<SentenceLines> lines;                    // the sentence's lines as read
+    std::unique_ptr<ClosureReasons> closureReasons;          // why members entered closures
+    std::unique_ptr<std::vector<std::string>> reducedTexts;  // text of reduced premise i at i - 1
 };
 
 // Empties the store and obtains its tables; a shortage of memory ends with a fatal report.
