@@ -15,16 +15,17 @@ namespace {
 
 // A set of premise numbers 1..kMaxPremises.
 struct PremiseSet {
-    std::array<std::uint64_t, kMaxPremises / 64 + 1> words{};
+    static constexpr int kWords = kMaxPremises / 64 + 1;
+    std::array<std::uint64_t, kWords> words{};  // member i is bit i & 63 of words[i >> 6]
 
     void include(int i) { words[i >> 6] |= std::uint64_t{1} << (i & 63); }
     void unite(const PremiseSet& other) {
-        for (std::size_t w = 0; w < words.size(); ++w) words[w] |= other.words[w];
+        for (int w = 0; w < kWords; ++w) words[w] |= other.words[w];
     }
     // The least member above after, or 0.
     int nextMember(int after) const {
         const int from = after + 1;
-        for (int w = from >> 6; w < static_cast<int>(words.size()); ++w) {
+        for (int w = from >> 6; w < kWords; ++w) {
             std::uint64_t bits = words[w];
             if (w == from >> 6) bits &= ~std::uint64_t{0} << (from & 63);
             if (bits != 0) return w * 64 + std::countr_zero(bits);
@@ -33,18 +34,17 @@ struct PremiseSet {
     }
 };
 
+// What the passes know besides the closures. The tables are indexed by variable, 1..varCount, and
+// only grow.
 struct PassState {
-    int words = 1;  // the words of a VarSet in use, 1..4
-    VarSet allVariables;
-    VarSet toExamine;  // the variables to examine in the pass under way or the next one
-    // watchers[j]: the variables with an applicable premise whose join side holds j.
-    std::array<VarSet, kMaxVariables + 1> watchers{};
-    // joinReach[k]: the join members of every premise found applicable to k.
-    std::array<VarSet, kMaxVariables + 1> joinReach{};
-    // byLowestMeet[v]: the premises whose meet side has v as its lowest member (0: an empty meet
-    // side); candidates[k]: the premises whose lowest meet member lies in closure(k). Both only
-    // grow.
+    int words = 1;        // the words of a VarSet that can hold a variable, 1..4
+    VarSet allVariables;  // 1..varCount
+    VarSet toExamine;     // the variables to examine in the pass under way or the next one
+    std::array<VarSet, kMaxVariables + 1> watchers{};   // [j]: variables k with j in joinReach[k]
+    std::array<VarSet, kMaxVariables + 1> joinReach{};  // [k]: the join sides applied to k, united
+    // [v]: the premises whose lowest meet member is v; [0]: those with an empty meet side.
     std::array<PremiseSet, kMaxVariables + 1> byLowestMeet{};
+    // [k]: the premises whose lowest meet member lies in closure(k); no other one can apply.
     std::array<PremiseSet, kMaxVariables + 1> candidates{};
 };
 

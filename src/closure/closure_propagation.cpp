@@ -13,23 +13,23 @@ namespace {
 
 constexpr int kRow = kMaxPremises + 1;  // the length of one variable's row of missing
 
-// The state of one propagation, obtained once per computation.
+// The state of one propagation, obtained once per computation. Tables by variable are indexed
+// 1..varCount, by premise 1..premiseCount.
 struct Propagation {
-    int words = 1;  // the words of a VarSet in use, 1..4
-    VarSet allVariables;
-    // missing[k * kRow + i]: members of meetSet(i) not yet followed in closure(k), 0..255.
+    int words = 1;        // the words of a VarSet that can hold a variable, 1..4
+    VarSet allVariables;  // 1..varCount
+    // [k * kRow + i]: the members of meetSet(i) not yet followed in closure(k), 0..255; row 0
+    // holds the size of every meet side.
     std::unique_ptr<std::int16_t[]> missing{
         new std::int16_t[(kMaxVariables + 1) * (kMaxPremises + 1)]};
-    // The premises whose meet side, and whose join side, holds a variable, as lists per variable:
-    // the users of v are meetUsers[meetStart[v]] up to meetUsers[meetStart[v + 1] - 1].
+    // The premises whose meet side holds v are meetUsers[meetStart[v]] up to, not including,
+    // meetUsers[meetStart[v + 1]], in ascending number; joinUsers likewise for the join sides.
     std::unique_ptr<std::int16_t[]> meetUsers{new std::int16_t[kMaxVariables * kMaxPremises]};
     std::unique_ptr<std::int16_t[]> joinUsers{new std::int16_t[kMaxVariables * kMaxPremises]};
-    std::array<int, kMaxVariables + 2> meetStart{};
-    std::array<int, kMaxVariables + 2> joinStart{};
-    // appliesTo[i]: the variables to whose closure premise i applies.
-    std::array<VarSet, kMaxPremises + 1> appliesTo{};
-    // newMembers[k]: members that entered closure(k) and have not been followed yet.
-    std::array<VarSet, kMaxVariables + 1> newMembers{};
+    std::array<int, kMaxVariables + 2> meetStart{};      // [v]: first entry of v in meetUsers
+    std::array<int, kMaxVariables + 2> joinStart{};      // [v]: first entry of v in joinUsers
+    std::array<VarSet, kMaxPremises + 1> appliesTo{};    // [i]: variables premise i applies to
+    std::array<VarSet, kMaxVariables + 1> newMembers{};  // [k]: in closure(k), not yet followed
     VarSet pending;   // the variables with members still to follow
     VarSet settling;  // the variables whose settle is under way
 };

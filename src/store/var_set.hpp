@@ -12,7 +12,7 @@ using VarIndex = std::uint8_t;  // 1..255; 0 means no variable
 // knows them to be below varCount + 1. The words beyond are taken to be empty in both sets.
 struct VarSet {
     static constexpr int kWords = 4;
-    std::array<std::uint64_t, kWords> words{};
+    std::array<std::uint64_t, kWords> words{};  // member v is bit v & 63 of words[v >> 6]
 
     void makeEmpty() { words = {}; }
     void include(VarIndex v) { words[v >> 6] |= std::uint64_t{1} << (v & 63); }
