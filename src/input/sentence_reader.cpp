@@ -111,13 +111,7 @@ void readVariables(ProblemStore& store, Text& line) {
         }
     }
     store.userVarCount = store.varCount;
-    for (int i = 1; i < store.varCount; ++i) {
-        for (int j = i + 1; j <= store.varCount; ++j) {
-            if (store.nameOf(i).view() == store.nameOf(j).view()) {
-                reportDataError("12: two variables coincide");
-            }
-        }
-    }
+    if (indexVariableNames(store) != 0) reportDataError("12: two variables coincide");
 }
 
 // A conclusion side that is exactly a variable's name is used as it is; any other side becomes a

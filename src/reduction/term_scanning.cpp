@@ -11,16 +11,6 @@ char charAt(std::string_view text, int position) {
 
 bool isOperatorChar(char c) { return c == '(' || c == ')' || c == '*' || c == '+'; }
 
-// Every ")" closes a "(" opened before it in the side, and none is left open at its end.
-bool parenthesesPairUp(std::string_view side) {
-    int depth = 0;
-    for (char c : side) {
-        if (c == '(') ++depth;
-        if (c == ')' && --depth < 0) return false;
-    }
-    return depth == 0;
-}
-
 // The position of the ")" that closes the "(" at position open, or 0 when it stays open.
 int matchingParenthesis(std::string_view text, int open, int to) {
     int depth = 0;
@@ -103,19 +93,30 @@ bool isPlainSide(std::string_view text, int from, int to, char sideOperator) {
 }
 
 void checkTermLine(std::string_view line) {
-    if (line.find('@') != std::string_view::npos) {
-        reportDataError("79: \"@\" is not allowed in a term", line);
-    }
+    // One pass finds all three faults; they are reported in this order whatever their places.
+    bool hasAt = false;
+    bool nameTooLong = false;
+    bool unbalanced = false;
     std::size_t nameRun = 0;
+    bool sawSign = false;
+    int depth = 0;  // of the side under way
     for (char c : line) {
+        if (c == '@') hasAt = true;
         nameRun = isOperatorChar(c) || c == '<' ? 0 : nameRun + 1;
-        if (nameRun > kMaxNameLength) reportDataError("61: variable-name too long", line);
+        if (nameRun > kMaxNameLength) nameTooLong = true;
+        if (c == '(') ++depth;
+        if (c == ')' && --depth < 0) unbalanced = true;
+        // Only the first "<" divides the sides: a later one is an ordinary character here.
+        if (c == '<' && !sawSign) {
+            if (depth != 0) unbalanced = true;
+            depth = 0;
+            sawSign = true;
+        }
     }
-    std::size_t sign = line.find('<');
-    std::string_view right = sign == std::string_view::npos ? "" : line.substr(sign + 1);
-    if (!parenthesesPairUp(line.substr(0, sign)) || !parenthesesPairUp(right)) {
-        reportDataError("78: unbalanced parentheses", line);
-    }
+    if (depth != 0) unbalanced = true;
+    if (hasAt) reportDataError("79: \"@\" is not allowed in a term", line);
+    if (nameTooLong) reportDataError("61: variable-name too long", line);
+    if (unbalanced) reportDataError("78: unbalanced parentheses", line);
 }
 
 int enclosingPairs(std::string_view text, int from, int to) {

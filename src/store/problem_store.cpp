@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <tuple>
 
 #include "run/fatal_report.hpp"
 
@@ -41,11 +42,15 @@ void allocateTables(ProblemStore& store) {
 
 namespace {
 
-std::size_t hintSlot(std::string_view name, std::size_t slots) {
+constexpr std::size_t kHintSlots = std::tuple_size_v<decltype(ProblemStore::lookupHints)>;
+
+std::size_t hintSlot(std::string_view name) {
     std::uint32_t hash = static_cast<std::uint32_t>(name.size());
     for (char c : name) hash = hash * 131 + static_cast<unsigned char>(c);
-    return (hash * 2654435761u >> 16) % slots;
+    return (hash * 2654435761u >> 16) % kHintSlots;
 }
+
+std::size_t nextSlot(std::size_t slot) { return (slot + 1) % kHintSlots; }
 
 // Names are at most four characters long: a loop is cheaper than a call to compare them.
 bool isNamed(const VarName& candidate, std::string_view name) {
@@ -59,18 +64,40 @@ bool isNamed(const VarName& candidate, std::string_view name) {
 }  // namespace
 
 VarIndex findVariable(const ProblemStore& store, std::string_view name) {
-    std::string_view searched = name.substr(0, kMaxNameLength);
-    VarIndex& hint = store.lookupHints[hintSlot(searched, store.lookupHints.size())];
+    const std::string_view searched = name.substr(0, kMaxNameLength);
+    std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
     // A hint is trusted only for the name it holds now. Names are given in ascending number and
     // never twice, so the variable a whole search found first stays the first of that name.
-    if (hint != 0 && hint <= store.varCount && isNamed(store.variableTable[hint - 1], searched)) {
-        return hint;
+    std::size_t slot = hintSlot(searched);
+    for (std::size_t probe = 0; probe < kHintSlots && hints[slot] != 0; ++probe) {
+        const VarIndex hint = hints[slot];
+        if (hint <= store.varCount && isNamed(store.variableTable[hint - 1], searched)) {
+            return hint;
+        }
+        slot = nextSlot(slot);
     }
     for (int i = 1; i <= store.varCount; ++i) {
         if (isNamed(store.variableTable[i - 1], searched)) {
-            hint = static_cast<VarIndex>(i);
-            return hint;
+            // slot is the first free one, or the name's own when every slot is taken.
+            hints[slot] = static_cast<VarIndex>(i);
+            return hints[slot];
         }
+    }
+    return 0;
+}
+
+VarIndex indexVariableNames(const ProblemStore& store) {
+    std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
+    hints.fill(0);
+    for (int v = 1; v <= store.varCount; ++v) {
+        const std::string_view name = store.variableTable[v - 1].view();
+        // At most 255 of the slots are taken: a free one always ends the search.
+        std::size_t slot = hintSlot(name);
+        for (; hints[slot] != 0; slot = nextSlot(slot)) {
+            if (isNamed(store.variableTable[hints[slot] - 1], name))
+                return static_cast<VarIndex>(v);
+        }
+        hints[slot] = static_cast<VarIndex>(v);
     }
     return 0;
 }

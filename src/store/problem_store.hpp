@@ -98,8 +98,9 @@ struct ProblemStore {
     // When set, reducedTexts[i - 1] is the text of reduced premise i as it was recorded.
     std::vector<std::string>* reducedTexts = nullptr;
 
-    // For each slot of a name's hash, the variable last found by that name: a hint that
-    // findVariable checks before it trusts it, so that a lookup rarely walks the whole table.
+    // Variables by the hash of their name, each in the first free slot from its name's own on:
+    // hints that findVariable checks before it trusts them, so that a lookup rarely walks the
+    // whole table. 0: a free slot, which ends the slots of every name that hashes before it.
     mutable std::array<VarIndex, 1024> lookupHints{};
 
     VarSet& meetSet(int premise) { return meetColumn[premise - 1]; }
@@ -113,6 +114,9 @@ void resetStore(ProblemStore& store);
 void allocateTables(ProblemStore& store);
 // The variable whose name is the first four characters of name, or 0.
 VarIndex findVariable(const ProblemStore& store, std::string_view name);
+// Makes variables 1..varCount the ones findVariable knows, in place of all it knew; returns the
+// first variable that has the name of an earlier one, 0 when every name is another.
+VarIndex indexVariableNames(const ProblemStore& store);
 VarIndex newAuxVariable(ProblemStore& store);
 // Makes file the data file (nothing for none), forgetting what was taken from the one before.
 void useDataFile(ProblemStore& store, std::unique_ptr<std::istream> file);
