@@ -17,6 +17,12 @@ void readSide(const ProblemStore& store, std::string_view premiseText, std::stri
         if (operand.variable == 0) reportDataError(operandMessage, premiseText);
         members.include(operand.variable);
         if (position > sideLength) return;
+        // The common case, the side's operator right after the name, needs no token.
+        if (side[static_cast<std::size_t>(position - 1)] == sideOperator) {
+            ++position;
+            if (position > sideLength) reportDataError(operatorMessage, premiseText);
+            continue;
+        }
         Token separator = nextToken(store, side, position);
         position = separator.endPosition + 1;
         bool isSideOperator = separator.text.size() == 1 && separator.text.chars[0] == sideOperator;

@@ -1,5 +1,7 @@
 #include "reduction/term_scanning.hpp"
 
+#include <algorithm>
+
 #include "run/fatal_report.hpp"
 
 namespace {
@@ -34,20 +36,20 @@ int findRelationSign(std::string_view text) {
 }
 
 Token nextToken(const ProblemStore& store, std::string_view text, int start) {
+    const int n = length(text);
     int i = start;
-    while (i <= length(text) && charAt(text, i) == ' ') ++i;
-    if (i > length(text)) return Token{{}, 0, length(text)};
+    while (i <= n && charAt(text, i) == ' ') ++i;
+    if (i > n) return Token{{}, 0, n};
     if (isOperatorChar(charAt(text, i))) return Token{text.substr(i - 1, 1), 0, i};
-    int begin = i;
-    VarName name;
-    while (i <= length(text) && charAt(text, i) != ' ' && !isOperatorChar(charAt(text, i)) &&
-           name.size() < kMaxNameLength) {
-        name.append(charAt(text, i));
-        ++i;
-    }
+    // A name ends at a space, an operator or its fourth character.
+    const int begin = i;
+    const int last = std::min(n, begin + static_cast<int>(kMaxNameLength) - 1);
+    while (i <= last && charAt(text, i) != ' ' && !isOperatorChar(charAt(text, i))) ++i;
+    const std::string_view name =
+        text.substr(static_cast<std::size_t>(begin - 1), static_cast<std::size_t>(i - begin));
     VarIndex v = findVariable(store, name);
     if (v == 0) reportDataError("46: Invalid variable reference", text);
-    return Token{name, v, begin + static_cast<int>(name.size()) - 1};
+    return Token{name, v, i - 1};
 }
 
 int findTopOperator(std::string_view text, int from, int to) {
@@ -101,16 +103,29 @@ void checkTermLine(std::string_view line) {
     bool sawSign = false;
     int depth = 0;  // of the side under way
     for (char c : line) {
-        if (c == '@') hasAt = true;
-        nameRun = isOperatorChar(c) || c == '<' ? 0 : nameRun + 1;
-        if (nameRun > kMaxNameLength) nameTooLong = true;
-        if (c == '(') ++depth;
-        if (c == ')' && --depth < 0) unbalanced = true;
-        // Only the first "<" divides the sides: a later one is an ordinary character here.
-        if (c == '<' && !sawSign) {
-            if (depth != 0) unbalanced = true;
-            depth = 0;
-            sawSign = true;
+        switch (c) {
+            case '(':
+                ++depth;
+                nameRun = 0;
+                break;
+            case ')':
+                if (--depth < 0) unbalanced = true;
+                nameRun = 0;
+                break;
+            case '*':
+            case '+':
+                nameRun = 0;
+                break;
+            case '<':
+                // Only the first "<" divides the sides: a later one pairs nothing up.
+                if (!sawSign && depth != 0) unbalanced = true;
+                if (!sawSign) depth = 0;
+                sawSign = true;
+                nameRun = 0;
+                break;
+            default:
+                if (c == '@') hasAt = true;
+                if (++nameRun > kMaxNameLength) nameTooLong = true;
         }
     }
     if (depth != 0) unbalanced = true;

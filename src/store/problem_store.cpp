@@ -44,27 +44,26 @@ namespace {
 
 constexpr std::size_t kHintSlots = std::tuple_size_v<decltype(ProblemStore::lookupHints)>;
 
-std::size_t hintSlot(std::string_view name) {
-    std::uint32_t hash = static_cast<std::uint32_t>(name.size());
-    for (char c : name) hash = hash * 131 + static_cast<unsigned char>(c);
-    return (hash * 2654435761u >> 16) % kHintSlots;
+// A name of at most four characters as one number: its characters from the lowest byte up, 0
+// beyond its end, and its length above them. Two names are the same when their keys are.
+std::uint64_t nameKey(std::string_view name) {
+    std::uint64_t key = std::uint64_t{name.size()} << 32;
+    for (std::size_t i = 0; i < kMaxNameLength; ++i) {
+        if (i < name.size()) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
+    return key;
 }
+
+std::size_t hintSlot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u >> 32) % kHintSlots; }
 
 std::size_t nextSlot(std::size_t slot) { return (slot + 1) % kHintSlots; }
 
-// Names are at most four characters long: a loop is cheaper than a call to compare them.
-bool isNamed(const VarName& candidate, std::string_view name) {
-    if (candidate.size() != name.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (candidate.chars[i] != name[i]) return false;
-    }
-    return true;
-}
+bool isNamed(const VarName& candidate, std::uint64_t key) { return nameKey(candidate) == key; }
 
 }  // namespace
 
 VarIndex findVariable(const ProblemStore& store, std::string_view name) {
-    const std::string_view searched = name.substr(0, kMaxNameLength);
+    const std::uint64_t searched = nameKey(name.substr(0, kMaxNameLength));
     std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
     // A hint is trusted only for the name it holds now. Names are given in ascending number and
     // never twice, so the variable a whole search found first stays the first of that name.
@@ -90,7 +89,7 @@ VarIndex indexVariableNames(const ProblemStore& store) {
     std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
     hints.fill(0);
     for (int v = 1; v <= store.varCount; ++v) {
-        const std::string_view name = store.variableTable[v - 1].view();
+        const std::uint64_t name = nameKey(store.variableTable[v - 1]);
         // At most 255 of the slots are taken: a free one always ends the search.
         std::size_t slot = hintSlot(name);
         for (; hints[slot] != 0; slot = nextSlot(slot)) {
