@@ -67,10 +67,12 @@ bool isVariableCharacter(char c) {
            (upper >= 'A' && upper <= 'Z');
 }
 
-void deleteLeadingSeparators(Text& line) {
+bool isNameSeparator(char c) { return c == ' ' || c == ','; }
+
+std::string_view withoutLeadingSeparators(std::string_view names) {
     std::size_t count = 0;
-    while (count < line.size() && (line.chars[count] == ' ' || line.chars[count] == ',')) ++count;
-    line.eraseFront(count);
+    while (count < names.size() && isNameSeparator(names[count])) ++count;
+    return names.substr(count);
 }
 
 // A line whose kept 255 characters would not say all that the line says is refused, not cut.
@@ -95,20 +97,21 @@ void readVariables(ProblemStore& store, Text& line) {
         for (char c : line.view()) {
             if (!isVariableCharacter(c)) reportDataError("53: invalid character at variables");
         }
-        deleteLeadingSeparators(line);
-        while (!line.empty()) {
-            std::size_t k = line.view().find_first_of(" ,");
-            if (k == std::string_view::npos) k = line.size();
+        // The names are taken from the front of what is left of the line.
+        std::string_view rest = withoutLeadingSeparators(line);
+        while (!rest.empty()) {
+            std::size_t k = 0;
+            while (k < rest.size() && !isNameSeparator(rest[k])) ++k;
             ++store.varCount;
             if (store.varCount > kMaxVariables) reportDataError("11: too many variables");
             if (k > kMaxNameLength) reportDataError("61: variable-name too long");
-            store.nameOf(store.varCount).assign(line.view().substr(0, k));
+            store.nameOf(store.varCount).assign(rest.substr(0, k));
             if (store.sentenceLines != nullptr) {
-                store.sentenceLines->variables.emplace_back(line.view().substr(0, k));
+                store.sentenceLines->variables.emplace_back(rest.substr(0, k));
             }
-            line.eraseFront(k + 1);
-            deleteLeadingSeparators(line);
+            rest = withoutLeadingSeparators(rest.substr(std::min(k + 1, rest.size())));
         }
+        line.clear();
     }
     store.userVarCount = store.varCount;
     if (indexVariableNames(store) != 0) reportDataError("12: two variables coincide");

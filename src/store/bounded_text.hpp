@@ -11,6 +11,7 @@
 template <std::size_t Capacity>
 struct BoundedText {
     static constexpr std::size_t kCapacity = Capacity;
+    static constexpr std::size_t kShortCapacity = 8;  // characters, copied without a call
 
     BoundedText() = default;
     BoundedText(std::string_view text) { assign(text); }  // NOLINT: texts convert freely
@@ -23,7 +24,12 @@ struct BoundedText {
         // The length is kept in a local: a store through a char could otherwise change it.
         const std::size_t used = length;
         const std::size_t taken = std::min(text.size(), Capacity - used);
-        std::copy_n(text.data(), taken, chars.data() + used);
+        if constexpr (Capacity <= kShortCapacity) {
+            // A name is copied in place: a call that copies a few characters costs more.
+            for (std::size_t i = 0; i < taken; ++i) chars[used + i] = text[i];
+        } else {
+            std::copy_n(text.data(), taken, chars.data() + used);
+        }
         length = static_cast<std::uint16_t>(used + taken);
     }
     void append(char c) {

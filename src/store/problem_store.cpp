@@ -48,10 +48,36 @@ constexpr std::size_t kHintSlots = std::tuple_size_v<decltype(ProblemStore::look
 // beyond its end, and its length above them. Two names are the same when their keys are.
 std::uint64_t nameKey(std::string_view name) {
     std::uint64_t key = std::uint64_t{name.size()} << 32;
-    for (std::size_t i = 0; i < kMaxNameLength; ++i) {
-        if (i < name.size()) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    auto byte = [&name](std::size_t i) {
+        return std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    };
+    switch (name.size()) {
+        case 4:
+            key |= byte(3);
+            [[fallthrough]];
+        case 3:
+            key |= byte(2);
+            [[fallthrough]];
+        case 2:
+            key |= byte(1);
+            [[fallthrough]];
+        case 1:
+            key |= byte(0);
+            break;
+        default:
+            break;
     }
     return key;
+}
+
+// The same for a stored name, whose four characters can always be read, whatever its length.
+std::uint64_t nameKey(const VarName& name) {
+    std::uint64_t chars = 0;
+    for (std::size_t i = 0; i < kMaxNameLength; ++i) {
+        chars |= std::uint64_t{static_cast<unsigned char>(name.chars[i])} << (8 * i);
+    }
+    const std::uint64_t kept = (std::uint64_t{1} << (8 * name.size())) - 1;
+    return (std::uint64_t{name.size()} << 32) | (chars & kept);
 }
 
 std::size_t hintSlot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u >> 32) % kHintSlots; }
