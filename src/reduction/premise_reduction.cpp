@@ -46,7 +46,7 @@ VarName chooseName(ProblemStore& store, const Text& operand) {
     }
     VarIndex aux = newAuxVariable(store);
     store.auxTermOf(aux).assign(operand);
-    VarName name = store.nameOf(aux);
+    const VarName& name = store.nameOf(aux);  // the table stays in place while reduce adds to it
     ++store.traceDepth;
     reduce(store, joined(operand, name));
     reduce(store, joined(name, operand));

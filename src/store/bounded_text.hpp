@@ -57,7 +57,9 @@ struct BoundedText {
     }
     bool operator==(std::string_view other) const { return view() == other; }
 
-    std::array<char, Capacity> chars{};
+    // Only the first length characters are ever read: the rest is left as it is, so that making
+    // a text costs what it holds, not its capacity.
+    std::array<char, Capacity> chars;
     std::uint16_t length = 0;
 };
 

@@ -70,16 +70,6 @@ std::uint64_t nameKey(std::string_view name) {
     return key;
 }
 
-// The same for a stored name, whose four characters can always be read, whatever its length.
-std::uint64_t nameKey(const VarName& name) {
-    std::uint64_t chars = 0;
-    for (std::size_t i = 0; i < kMaxNameLength; ++i) {
-        chars |= std::uint64_t{static_cast<unsigned char>(name.chars[i])} << (8 * i);
-    }
-    const std::uint64_t kept = (std::uint64_t{1} << (8 * name.size())) - 1;
-    return (std::uint64_t{name.size()} << 32) | (chars & kept);
-}
-
 std::size_t hintSlot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u >> 32) % kHintSlots; }
 
 std::size_t nextSlot(std::size_t slot) { return (slot + 1) % kHintSlots; }
