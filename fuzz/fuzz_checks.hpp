@@ -49,6 +49,7 @@ inline constexpr std::string_view kReaderMessages[] = {
     "78: unbalanced parentheses",
     "79: \"@\" is not allowed in a term",
     "80: line longer than 255 characters",
+    "81: operator missing next to a parenthesis",
 };
 
 template <typename Messages>

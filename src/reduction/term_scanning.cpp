@@ -95,22 +95,29 @@ bool isPlainSide(std::string_view text, int from, int to, char sideOperator) {
 }
 
 void checkTermLine(std::string_view line) {
-    // One pass finds all three faults; they are reported in this order whatever their places.
+    // One pass finds all four faults; they are reported in this order whatever their places.
     bool hasAt = false;
     bool nameTooLong = false;
     bool unbalanced = false;
+    // A name written against a parenthesis, as in x(a+b)y: the reduction would take the layer
+    // off as if it were a pair of parentheses and decide a sentence that was never written.
+    bool nameAgainstParenthesis = false;
     std::size_t nameRun = 0;
+    bool afterClosing = false;  // the character before was ")"
     bool sawSign = false;
     int depth = 0;  // of the side under way
     for (char c : line) {
+        bool closing = false;
         switch (c) {
             case '(':
+                if (nameRun > 0) nameAgainstParenthesis = true;
                 ++depth;
                 nameRun = 0;
                 break;
             case ')':
                 if (--depth < 0) unbalanced = true;
                 nameRun = 0;
+                closing = true;
                 break;
             case '*':
             case '+':
@@ -125,13 +132,18 @@ void checkTermLine(std::string_view line) {
                 break;
             default:
                 if (c == '@') hasAt = true;
+                if (afterClosing) nameAgainstParenthesis = true;
                 if (++nameRun > kMaxNameLength) nameTooLong = true;
         }
+        afterClosing = closing;
     }
     if (depth != 0) unbalanced = true;
     if (hasAt) reportDataError("79: \"@\" is not allowed in a term", line);
     if (nameTooLong) reportDataError("61: variable-name too long", line);
     if (unbalanced) reportDataError("78: unbalanced parentheses", line);
+    if (nameAgainstParenthesis) {
+        reportDataError("81: operator missing next to a parenthesis", line);
+    }
 }
 
 int enclosingPairs(std::string_view text, int from, int to) {

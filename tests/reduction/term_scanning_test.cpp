@@ -233,19 +233,26 @@ TEST(CheckTermLine, EachRuleOnBothSidesOfItsEdge) {
         {"a\tbcd<e", "61: variable-name too long"},
         // Parentheses pair up on each side of the first "<" on its own.
         {"(a+b)*c<(c*d)", std::nullopt},
-        {"x(a+b)y<c", std::nullopt},
+        {"x(a+b)y<c", "81: operator missing next to a parenthesis"},
         {"(a+b<c", "78: unbalanced parentheses"},
         {"a<(a*b", "78: unbalanced parentheses"},
         {"a)<b", "78: unbalanced parentheses"},
         {")a(<b", "78: unbalanced parentheses"},
         {"a<)b(", "78: unbalanced parentheses"},
         {"(a<b)", "78: unbalanced parentheses"},
-        {"(a)(b)*c<d", std::nullopt},
+        {"(a)(b)*c<d", std::nullopt},  // the reduction's "32: too many )" says what is wrong
+        // A name against a parenthesis: before it and after it, on either side.
+        {"a(b+c)<a*b", "81: operator missing next to a parenthesis"},
+        {"a<b(c+d)", "81: operator missing next to a parenthesis"},
+        {"(a+b)c<d", "81: operator missing next to a parenthesis"},
+        {"a<(c+d)e", "81: operator missing next to a parenthesis"},
+        {"a*(b+c)<(a*b)+d", std::nullopt},
         {"(a", "78: unbalanced parentheses"},
         {"a<b<(c", "78: unbalanced parentheses"},
         // The order of the checks: "@", then names, then parentheses.
         {"(abcde@<b", "79: \"@\" is not allowed in a term"},
         {"(abcde<b", "61: variable-name too long"},
+        {"x(a<b", "78: unbalanced parentheses"},
     };
     for (const TermLineCase& c : cases) {
         SCOPED_TRACE(std::string(c.line));
