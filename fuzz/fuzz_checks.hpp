@@ -31,6 +31,7 @@ inline constexpr std::string_view kReductionMessages[] = {
     "46: Invalid variable reference",
     "56: too many variables",
     "71: more than 500 reduced premises",
+    "82: operand missing after an operator",
 };
 
 // The reports of the data-file reader itself, the checks of premise and conclusion lines

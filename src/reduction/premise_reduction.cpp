@@ -107,6 +107,9 @@ void splitSide(ProblemStore& store, const Text& premise, int r, bool leftSide) {
                 break;
             }
         }
+        // An operator in the last place closes no operand: the side is not a term, and reading
+        // it without that operator would decide a sentence that was never written.
+        if (p == to) reportDataError("82: operand missing after an operator", text);
         s = p + 1;
         p = s <= to ? findTopOperator(text, s, to) : 0;
         if (p == 0) p = to + 1;

@@ -139,14 +139,29 @@ TEST(Evidence, ALongChainAtTheLimits) {
 }
 
 // Lines that the reduction takes although they are no terms cannot be shown as evidence.
-TEST(Evidence, LinesThatAreNoTermsAreRefused) {
-    for (const std::string premise : {"a+b*<c"}) {
-        SCOPED_TRACE(premise);
-        DecidedSentence decided =
-            decideForEvidence(sentenceFile("odd", "a, b, c, x, y", {premise}, "a<c"));
-        ASSERT_FALSE(decided.report.has_value());
-        EXPECT_THROW(evidenceFor(decided), std::invalid_argument);
+TEST(Evidence, EveryLineThatGetsAVerdictIsMadeOfTerms) {
+    // Every premise over a, b, "+", "*" and parentheses of up to five characters, on either side:
+    // a sentence the decision answers is one whose lines are terms, so it always has evidence.
+    const std::string alphabet = "ab+*()";
+    std::vector<std::string> sides = {""};
+    int decided = 0;
+    for (int length = 1; length <= 5; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& side : sides) {
+            for (char c : alphabet) longer.push_back(side + c);
+        }
+        sides = std::move(longer);
+        for (const std::string& side : sides) {
+            for (const std::string& premise : {side + "<c", "c<" + side}) {
+                DecidedSentence sentence =
+                    decideForEvidence(sentenceFile("odd", "a, b, c", {premise}, "a<c"));
+                if (sentence.report.has_value()) continue;
+                ++decided;
+                EXPECT_NO_THROW(evidenceFor(sentence)) << premise;
+            }
+        }
     }
+    EXPECT_GE(decided, 100);  // the table is not all refusals: 108 lines are answered
 }
 
 }  // namespace

@@ -201,10 +201,11 @@ TEST(Limits, KeywordAtTheCut) {
 }
 
 TEST(Limits, PremiseAtTheDeepestNesting) {
-    // Each level (S)* costs three characters and two dots of depth: 83 levels fit in 255.
+    // Each level (S)+a costs four characters and one nested reduction: 62 levels fit in 255.
+    // (The tighter (S)* of three characters is no term: its operator closes no operand.)
     std::string side = "a+bb";
-    for (int level = 1; level <= 83; ++level) side = "(" + side + ")*";
-    const std::string chain = side + "<c";
+    for (int level = 1; level <= 62; ++level) side = "(" + side + ")+a";
+    const std::string chain = side + "<cc";
     // 125 enclosing layers are taken off at once; they add no depth.
     const std::string layers = std::string(125, '(') + "a+c" + std::string(125, ')') + "<c";
     struct Case {
@@ -214,16 +215,15 @@ TEST(Limits, PremiseAtTheDeepestNesting) {
         int varCount;
     };
     const Case cases[] = {
-        // Every level adds @n, the premise @n<next level (one reduced premise, a right meet
-        // down to @n<a+bb) and @n<c; the innermost a+bb<@83rd gives two: 2 + 2 * 83.
-        {"83 levels of (S)*", chain, 168, 3 + 83},
-        {"125 enclosing layers", layers, 2, 3},
+        // Every level splits off a<cc; the innermost a+bb<cc gives two: 62 + 2.
+        {"62 levels of (S)+a", chain, 64, 4},
+        {"125 enclosing layers", layers, 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.premise.size(), 255u);
         StoreFixture fixture;
-        fixture.declare({"a", "bb", "c"});
+        fixture.declare({"a", "bb", "c", "cc"});
         fixture.detailsInto('P');
         auto report = fatalReportOf([&] { reducePremise(fixture.store, c.premise); });
         expectDataErrorOrNone(report, "");

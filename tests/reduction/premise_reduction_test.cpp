@@ -146,12 +146,8 @@ TEST(ReducePremise, EdgeCasesThatReduce) {
          {"{a}<{@7}", "{b}<{@7}", "{@7}<{a,b}", "{a}<{@8}", "{b}<{@8}", "{@8}<{a,b}",
           "{@7,@8}<{c}"},
          8},
-        // An operator in the last position of a split side is ignored.
-        {"a+b*<c", {"& .a+b*<c", "R ..a<c", "R ..b<c"}, {"{a}<{c}", "{b}<{c}"}, 6},
-        {"a<(b+)", {"& .a<(b+)", "R ..a<b"}, {"{a}<{b}"}, 6},
         // The characters taken off as layers are not tested to be parentheses.
         {"x(a+b)y<c", {"& .x(a+b)y<c", "R ..a<c", "R ..b<c"}, {"{a}<{c}", "{b}<{c}"}, 6},
-        {"(a+b<c", {"& .(a+b<c", "R ..a<c"}, {"{a}<{c}"}, 6},
         // A lone term in parentheses is the one operand of a join on the left, of a meet on the
         // right, whatever number of pairs enclose it.
         {"(x)<y", {"& .(x)<y", "R ..x<y"}, {"{x}<{y}"}, 6},
@@ -247,6 +243,38 @@ TEST(ReducePremise, EdgeCasesThatEndTheRun) {
          FatalKind::DataError,
          "23: Syntax error in above line",
          "(a+b)*c+d<x"},
+        // An operator in the last place of a split side closes no operand: what comes before
+        // it is reduced, then the run ends instead of deciding the side without it.
+        {"a+b*<c",
+         {"& .a+b*<c", "R ..a<c", "R ..b<c"},
+         {"{a}<{c}", "{b}<{c}"},
+         false,
+         FatalKind::DataError,
+         "82: operand missing after an operator",
+         "a+b*<c"},
+        {"a<(b+)",
+         {"& .a<(b+)"},
+         {},
+         false,
+         FatalKind::DataError,
+         "82: operand missing after an operator",
+         "a<(b+)"},
+        // The reader refuses this line with 78; reduced as it stands, its layer is taken off
+        // and leaves an operator in the last place.
+        {"(a+b<c",
+         {"& .(a+b<c", "R ..a<c"},
+         {"{a}<{c}"},
+         false,
+         FatalKind::DataError,
+         "82: operand missing after an operator",
+         "(a+b<c"},
+        {"a<b*c*",
+         {"& .a<b*c*", "R ..a<b", "R ..a<c"},
+         {"{a}<{b}", "{a}<{c}"},
+         false,
+         FatalKind::DataError,
+         "82: operand missing after an operator",
+         "a<b*c*"},
         {"+a<c", {"& .+a<c"}, {}, false, FatalKind::DesignError, "31: at outer", std::nullopt},
         {"a++b<c",
          {"& .a++b<c", "R ..a<c"},
