@@ -67,14 +67,13 @@ int findTopOperator(std::string_view text, int from, int to) {
 
 int outerParenDepth(std::string_view text, int from, int to) {
     int k = 0;
-    for (;;) {
-        if (findTopOperator(text, from + k, to - k) != 0) break;
-        if (from + k + 1 > to - k - 1) break;
+    int top = findTopOperator(text, from, to);
+    while (top == 0 && from + k + 1 <= to - k - 1) {
         ++k;
+        top = findTopOperator(text, from + k, to - k);
     }
     // Layers count only when taking them off shows an operator: a lone name stays enclosed.
-    if (findTopOperator(text, from + k, to - k) == 0) k = 0;
-    return k;
+    return top != 0 ? k : 0;
 }
 
 void stripOuterParens(Text& text) {
