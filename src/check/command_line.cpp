@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #include "check/check_run.hpp"
@@ -79,6 +80,14 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     verify->add_option("DATAFILE", verifiedData, "The data file of the sentence")->required();
     verify->add_option("EVIDENCE", verifiedEvidence, "The evidence, a .json file")->required();
 
+    // Without this, a misspelt command would be reported as a missing one.
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (!command.empty() && command[0] != '-' && command != "check" && command != "verify") {
+        err << "lattice-horn: unknown command " << argv[1]
+            << " (the commands are check and verify)\n"
+            << "Run with --help for more information.\n";
+        return kUsageError;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -143,6 +143,12 @@ TEST(CheckCommand, UsageErrorsGoToStandardErrorWithStatus2) {
     }
 }
 
+TEST(CheckCommand, AMisspeltCommandIsNamed) {
+    CommandRun run = runCommand({"chek", "-"}, kHolds);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("lattice-horn: unknown command chek", 0), 0u) << run.err;
+}
+
 TEST(CheckCommand, HelpAndVersion) {
     CommandRun help = runCommand({"--help"});
     EXPECT_EQ(help.status, 0);
