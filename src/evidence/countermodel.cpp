@@ -5,6 +5,12 @@
 
 namespace {
 
+// Below these sizes the work is done to its end whatever the clock says, so that a small
+// sentence gets the same countermodel on a loaded machine as on an idle one; the deadline only
+// cuts off the work on large lattices and long searches.
+constexpr std::size_t kAlwaysFinishedElements = 64;
+constexpr long kAlwaysSearchedNodes = 1L << 18;
+
 struct VarSetHash {
     std::size_t operator()(const VarSet& set) const {
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
@@ -124,7 +130,7 @@ FiniteLattice generateSublattice(ProblemStore& store, const SentenceTerms& terms
                                         poset.upOf[static_cast<std::size_t>(c)]}));
     }
     for (std::size_t i = 0; i < generated.cuts.size(); ++i) {
-        if (EvidenceClock::now() > deadline) {
+        if (generated.cuts.size() > kAlwaysFinishedElements && EvidenceClock::now() > deadline) {
             outOfTime = true;
             return {};
         }
@@ -137,7 +143,8 @@ FiniteLattice generateSublattice(ProblemStore& store, const SentenceTerms& terms
     const int n = static_cast<int>(generated.cuts.size());
     FiniteLattice lattice = emptyLattice(n);
     for (int i = 0; i < n; ++i) {
-        if (EvidenceClock::now() > deadline) {
+        if (static_cast<std::size_t>(n) > kAlwaysFinishedElements &&
+            EvidenceClock::now() > deadline) {
             outOfTime = true;
             return {};
         }
@@ -171,7 +178,10 @@ void takeQuotients(const SentenceTerms& terms, FiniteLattice& lattice,
         auto [left, right] = conclusionElements(terms, lattice, elementOfOccurring);
         std::pair<int, int> keptApart{lattice.join(left, right), right};
         for (auto [a, b] : coveringPairs(lattice)) {
-            if (EvidenceClock::now() > deadline) return;
+            if (static_cast<std::size_t>(lattice.size) > kAlwaysFinishedElements &&
+                EvidenceClock::now() > deadline) {
+                return;
+            }
             if (std::find(refused.begin(), refused.end(), std::pair<int, int>{a, b}) !=
                 refused.end()) {
                 continue;
@@ -297,7 +307,8 @@ SearchOutcome searchLattice(SmallSearch& search, const FiniteLattice& lattice,
             --position;
             continue;
         }
-        if ((++search.nodes & 4095) == 0 && EvidenceClock::now() > deadline) {
+        if ((++search.nodes & 4095) == 0 && search.nodes > kAlwaysSearchedNodes &&
+            EvidenceClock::now() > deadline) {
             return SearchOutcome::OutOfTime;
         }
         bool consistent = true;
@@ -456,9 +467,10 @@ Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
         if (candidate.size >= searchBelow) break;
         // The list goes by size: every smaller lattice has been searched to its end.
         model.searchedUpTo = candidate.size - 1;
-        SearchOutcome outcome = EvidenceClock::now() > deadline
-                                    ? SearchOutcome::OutOfTime
-                                    : searchLattice(search, candidate, value, deadline);
+        SearchOutcome outcome =
+            search.nodes > kAlwaysSearchedNodes && EvidenceClock::now() > deadline
+                ? SearchOutcome::OutOfTime
+                : searchLattice(search, candidate, value, deadline);
         if (outcome == SearchOutcome::OutOfTime) {
             outOfTime = true;
             break;

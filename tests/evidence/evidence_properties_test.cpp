@@ -91,9 +91,11 @@ TEST(EvidenceBuilder, ACappedSublatticeLeavesTheCountermodelToTheSearch) {
     EXPECT_EQ(uncapped.generatedSize, 10);
     EXPECT_EQ(uncapped.lattice.size, 5);
 
-    Countermodel none = findCountermodel(*decided.store, terms, EvidenceClock::now(), 9);
-    EXPECT_EQ(none.lattice.size, 0);
-    EXPECT_NE(none.note.find("no countermodel is given"), std::string::npos) << none.note;
+    // A small search is finished whatever the clock says: a loaded machine gives the same
+    // countermodel as an idle one.
+    Countermodel rushed = findCountermodel(*decided.store, terms, EvidenceClock::now(), 9);
+    EXPECT_TRUE(rushed.foundBySearch);
+    EXPECT_EQ(rushed.lattice.size, 5);
 }
 
 }  // namespace
