@@ -68,6 +68,7 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     check->add_option("--evidence", evidenceDir,
                       "Folder of the evidence of every verdict, named as the details files");
     check->add_flag("-q,--quiet", options.quiet, "No output lines: the exit status only");
+    check->set_version_flag("--version", std::string(kVersion));
     check->add_flag("--progress", options.progress, "Show the progress line on any error stream")
         ->group("");
 

@@ -159,9 +159,12 @@ TEST(CheckCommand, HelpAndVersion) {
         EXPECT_NE(checkHelp.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(checkHelp.out.find("--progress"), std::string::npos) << "a hidden option";
-    CommandRun version = runCommand({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "lattice-horn 1.0\n");
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"check", "--version"}}) {
+        CommandRun version = runCommand(asked);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "lattice-horn 1.0\n");
+    }
 }
 
 TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
