@@ -13,19 +13,26 @@
 
 namespace {
 
-// A set of premise numbers 1..kMaxPremises.
+// A set of premise numbers 1..kMaxPremises. The operations look only at the first wordCount
+// words: those that can hold premises 1..premiseCount.
 struct PremiseSet {
     static constexpr int kWords = kMaxPremises / 64 + 1;
     std::array<std::uint64_t, kWords> words{};  // member i is bit i & 63 of words[i >> 6]
 
     void include(int i) { words[i >> 6] |= std::uint64_t{1} << (i & 63); }
-    void unite(const PremiseSet& other) {
-        for (int w = 0; w < kWords; ++w) words[w] |= other.words[w];
+    void makeEmpty(int wordCount) {
+        for (int w = 0; w < wordCount; ++w) words[w] = 0;
+    }
+    void assign(const PremiseSet& other, int wordCount) {
+        for (int w = 0; w < wordCount; ++w) words[w] = other.words[w];
+    }
+    void unite(const PremiseSet& other, int wordCount) {
+        for (int w = 0; w < wordCount; ++w) words[w] |= other.words[w];
     }
     // The least member above after, or 0.
-    int nextMember(int after) const {
+    int nextMember(int after, int wordCount) const {
         const int from = after + 1;
-        for (int w = from >> 6; w < kWords; ++w) {
+        for (int w = from >> 6; w < wordCount; ++w) {
             std::uint64_t bits = words[w];
             if (w == from >> 6) bits &= ~std::uint64_t{0} << (from & 63);
             if (bits != 0) return w * 64 + std::countr_zero(bits);
@@ -35,11 +42,13 @@ struct PremiseSet {
 };
 
 // What the passes know besides the closures. The tables are indexed by variable, 1..varCount, and
-// only grow.
+// only grow. A thread keeps its state from one computation to the next, and each start clears no
+// more of it than its sentence uses: a small sentence does not pay for the tables of a large one.
 struct PassState {
-    int words = 1;        // the words of a VarSet that can hold a variable, 1..4
-    VarSet allVariables;  // 1..varCount
-    VarSet toExamine;     // the variables to examine in the pass under way or the next one
+    int words = 1;         // the words of a VarSet that can hold a variable, 1..4
+    int premiseWords = 1;  // the words of a PremiseSet that can hold a premise, 1..8
+    VarSet allVariables;   // 1..varCount
+    VarSet toExamine;      // the variables to examine in the pass under way or the next one
     std::array<VarSet, kMaxVariables + 1> watchers{};   // [j]: variables k with j in joinReach[k]
     std::array<VarSet, kMaxVariables + 1> joinReach{};  // [k]: the join sides applied to k, united
     // [v]: the premises whose lowest meet member is v; [0]: those with an empty meet side.
@@ -50,20 +59,27 @@ struct PassState {
 
 // members have entered closure(k): the premises led by one of them may now apply to k.
 void addCandidates(PassState& state, int k, const VarSet& members) {
-    forEachMember(members, state.words,
-                  [&state, k](int v) { state.candidates[k].unite(state.byLowestMeet[v]); });
+    forEachMember(members, state.words, [&state, k](int v) {
+        state.candidates[k].unite(state.byLowestMeet[v], state.premiseWords);
+    });
 }
 
 void startPasses(PassState& state, ProblemStore& store, const VarSet& allVariables) {
     state.words = wordsFor(store.varCount);
+    state.premiseWords = store.premiseCount / 64 + 1;
     state.allVariables = allVariables;
     state.toExamine = allVariables;
+    for (int v = 0; v <= store.varCount; ++v) {
+        state.watchers[v].makeEmpty();
+        state.joinReach[v].makeEmpty();
+        state.byLowestMeet[v].makeEmpty(state.premiseWords);
+    }
     for (int i = 1; i <= store.premiseCount; ++i) {
         state.byLowestMeet[store.meetSet(i).firstMember(state.words)].include(i);
     }
     for (int k = 1; k <= store.varCount; ++k) {
         // A meet side without members lies below everything.
-        state.candidates[k] = state.byLowestMeet[0];
+        state.candidates[k].assign(state.byLowestMeet[0], state.premiseWords);
         addCandidates(state, k, store.closureOf(k));
     }
 }
@@ -84,7 +100,9 @@ bool examineVariable(PassState& state, ProblemStore& store, int k) {
     VarSet reach = state.joinReach[k];
     bool grew = false;
     const PremiseSet& candidates = state.candidates[k];
-    for (int i = candidates.nextMember(0); i != 0; i = candidates.nextMember(i)) {
+    const int premiseWords = state.premiseWords;
+    for (int i = candidates.nextMember(0, premiseWords); i != 0;
+         i = candidates.nextMember(i, premiseWords)) {
         if (!store.meetSet(i).isSubsetOf(closure, words)) continue;
         reach.unite(store.joinSet(i));
         const VarSet aboveJoin = aboveJoinSide(state, store, i);
@@ -106,7 +124,7 @@ bool examineVariable(PassState& state, ProblemStore& store, int k) {
 
 bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
                long budget) {
-    PassState state;
+    thread_local PassState state;
     startPasses(state, store, allVariables);
     long spent = 0;  // premise examinations, counted as every premise for every variable examined
 
