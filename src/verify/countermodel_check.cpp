@@ -21,7 +21,13 @@ struct CountermodelOrder {
 };
 
 std::string pairText(int lower, int upper) {
-    return "[" + std::to_string(lower) + ", " + std::to_string(upper) + "]";
+    // Appended piece by piece: g++ 12 at -O3 warns falsely of overlapping copies in "[" + text.
+    std::string text = "[";
+    text += std::to_string(lower);
+    text += ", ";
+    text += std::to_string(upper);
+    text += "]";
+    return text;
 }
 
 std::string readCovers(const json& countermodel, CountermodelOrder& order) {
