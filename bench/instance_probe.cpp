@@ -8,11 +8,11 @@
 #include <memory>
 #include <sstream>
 
+#include "base/fatal_report.hpp"
 #include "bench_support.hpp"
 #include "closure/closure_computation.hpp"
 #include "input/sentence_reader.hpp"
 #include "report/details_report.hpp"
-#include "run/fatal_report.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "check/sentence_check.hpp"
-#include "check/sentence_stream.hpp"
 #include "fuzz_checks.hpp"
+#include "input/sentence_stream.hpp"
 
 namespace {
 

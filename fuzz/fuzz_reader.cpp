@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_report.hpp"
 #include "fuzz_checks.hpp"
 #include "input/sentence_reader.hpp"
-#include "run/fatal_report.hpp"
 #include "store/problem_store.hpp"
 
 namespace {

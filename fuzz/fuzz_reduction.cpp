@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_report.hpp"
 #include "fuzz_checks.hpp"
 #include "reduction/premise_reduction.hpp"
-#include "run/fatal_report.hpp"
 #include "store/problem_store.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "check/command_line.hpp"
+#include "cli/command_line.hpp"
 #include "run/run_program.hpp"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/sentence_stream.hpp"
+#include "input/sentence_stream.hpp"
 
 // A short explanation of a report by a common mistake, or empty when none fits: a relation sign
 // other than "<" in a premise or the conclusion, or a section keyword misspelt where a keyword is
@@ -12,7 +12,3 @@ std::string hintFor(const SentenceRecord& record, std::string_view message, int 
 
 // The hint for a stream without any "\name" line, given its line that looks most like one.
 std::string nameHintFor(const MisspeltLine& line);
-
-// The text, spaces and comment taken off, is a keyword misspelt: the keyword but for letter case,
-// or a letter or two off, and not the keyword itself.
-bool looksLikeKeyword(std::string_view text, std::string_view keyword);

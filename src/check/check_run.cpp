@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/fatal_report.hpp"
 #include "check/check_hints.hpp"
-#include "run/fatal_report.hpp"
 
 namespace {
 

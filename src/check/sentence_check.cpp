@@ -4,12 +4,12 @@
 #include <chrono>
 #include <fstream>
 
+#include "base/fatal_report.hpp"
 #include "check/check_hints.hpp"
 #include "closure/closure_computation.hpp"
 #include "evidence/evidence.hpp"
 #include "input/sentence_reader.hpp"
 #include "report/details_report.hpp"
-#include "run/fatal_report.hpp"
 
 namespace {
 

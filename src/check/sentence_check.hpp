@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/sentence_stream.hpp"
+#include "input/sentence_stream.hpp"
 #include "store/problem_store.hpp"
 
 enum class Verdict { Holds, DoesNotHold, Error };

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/fatal_report.hpp"
+#include "base/fatal_report.hpp"
 #include "store/problem_store.hpp"
 
 struct EvidencePlace {

@@ -5,11 +5,10 @@
 #include <ios>
 #include <string>
 
+#include "base/fatal_report.hpp"
 #include "reduction/premise_reduction.hpp"
 #include "reduction/term_scanning.hpp"
 #include "report/details_report.hpp"
-#include "run/fatal_report.hpp"
-#include "run/file_dialogue.hpp"
 
 namespace {
 
@@ -203,13 +202,6 @@ void readSqueezedLine(ProblemStore& store, Text& line) {
         if (line.chars[i] != ' ') line.chars[kept++] = line.chars[i];
     }
     line.eraseBack(line.size() - kept);
-}
-
-void readSentenceFile(ProblemStore& store) {
-    store.premiseCount = 0;
-    allocateTables(store);
-    askFiles(store);
-    readSentenceSections(store);
 }
 
 void readSentenceSections(ProblemStore& store) {

@@ -2,8 +2,6 @@
 
 #include "store/problem_store.hpp"
 
-// The whole input phase: tables, file dialogue, then the data file from top to bottom.
-void readSentenceFile(ProblemStore& store);
 // The data file after the dialogue: from its first line to "\end", with store.dataFile open.
 void readSentenceSections(ProblemStore& store);
 

@@ -1,7 +1,7 @@
 #include "reduction/premise_recording.hpp"
 
+#include "base/fatal_report.hpp"
 #include "reduction/term_scanning.hpp"
-#include "run/fatal_report.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/fatal_report.hpp"
+#include "base/fatal_report.hpp"
 
 namespace {
 

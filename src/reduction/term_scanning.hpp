@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "store/bounded_text.hpp"
+#include "base/bounded_text.hpp"
 #include "store/problem_store.hpp"
 
 // Positions in a premise text count from 1; 0 means none.

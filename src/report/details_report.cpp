@@ -6,8 +6,8 @@
 #include <fstream>
 #include <initializer_list>
 
+#include "base/fatal_report.hpp"
 #include "report/fixed_texts.hpp"
-#include "run/fatal_report.hpp"
 
 namespace {
 

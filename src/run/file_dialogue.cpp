@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "run/fatal_report.hpp"
+#include "base/fatal_report.hpp"
 
 namespace {
 

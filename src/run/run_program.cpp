@@ -2,13 +2,22 @@
 
 #include <string>
 
+#include "base/fatal_report.hpp"
 #include "closure/closure_computation.hpp"
 #include "input/sentence_reader.hpp"
 #include "report/details_report.hpp"
-#include "run/fatal_report.hpp"
+#include "run/file_dialogue.hpp"
 #include "run/startup_screens.hpp"
 
 namespace {
+
+// The whole input phase: tables, file dialogue, then the data file from top to bottom.
+void readSentenceFile(ProblemStore& store) {
+    store.premiseCount = 0;
+    allocateTables(store);
+    askFiles(store);
+    readSentenceSections(store);
+}
 
 // Exit status when not even the report of a fault reaches the console.
 constexpr int kConsoleLostStatus = 1;

@@ -1,6 +1,6 @@
 #include "store/console.hpp"
 
-#include "run/fatal_report.hpp"
+#include "base/fatal_report.hpp"
 
 namespace {
 

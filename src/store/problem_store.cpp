@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "run/fatal_report.hpp"
+#include "base/fatal_report.hpp"
 
 void resetStore(ProblemStore& store) {
     store.meetColumn.reset();

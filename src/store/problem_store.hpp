@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/bounded_text.hpp"
+#include "base/bounded_text.hpp"
 #include "store/console.hpp"
 #include "store/var_set.hpp"
 

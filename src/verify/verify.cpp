@@ -5,9 +5,9 @@
 #include <memory>
 #include <sstream>
 
-#include "check/sentence_stream.hpp"
+#include "base/fatal_report.hpp"
 #include "input/sentence_reader.hpp"
-#include "run/fatal_report.hpp"
+#include "input/sentence_stream.hpp"
 #include "verify/evidence_checks.hpp"
 
 using nlohmann::json;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "check/command_line.hpp"
+#include "cli/command_line.hpp"
 
 struct CommandRun {
     int status = 0;

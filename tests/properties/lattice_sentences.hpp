@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal_report.hpp"
 #include "closure/closure_computation.hpp"
 #include "input/sentence_reader.hpp"
-#include "run/fatal_report.hpp"
 #include "support/run_harness.hpp"
 
 enum class TermKind { Variable, Meet, Join };

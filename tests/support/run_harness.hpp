@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/fatal_report.hpp"
+#include "base/fatal_report.hpp"
 #include "store/problem_store.hpp"
 
 // A store over string streams, with its tables, for driving one stage of a run in-process.

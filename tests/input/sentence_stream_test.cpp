@@ -1,4 +1,4 @@
-#include "check/sentence_stream.hpp"
+#include "input/sentence_stream.hpp"
 
 #include <gtest/gtest.h>
 

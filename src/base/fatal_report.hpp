@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "store/bounded_text.hpp"
+#include "base/bounded_text.hpp"
 
 enum class FatalKind { DesignError, DataError };
 

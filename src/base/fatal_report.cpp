@@ -1,4 +1,4 @@
-#include "run/fatal_report.hpp"
+#include "base/fatal_report.hpp"
 
 void reportDesignError(std::string_view message) {
     throw FatalReport{FatalKind::DesignError, message, false, {}};

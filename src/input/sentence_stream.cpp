@@ -1,9 +1,9 @@
-#include "check/sentence_stream.hpp"
+#include "input/sentence_stream.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "check/check_hints.hpp"
+#include "input/keyword_spelling.hpp"
 
 namespace {
 
