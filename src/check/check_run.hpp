@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.hpp"
 #include "check/check_output.hpp"
 
 // Everything a check run is asked to do.
@@ -20,10 +21,6 @@ struct CheckOptions {
     bool progress = false;                     // a progress line on err even when it is no terminal
     bool progressOnTerminal = false;  // err is a terminal: a progress line once work is slow
 };
-
-constexpr int kAllHold = 0;
-constexpr int kSomeDoNotHold = 1;
-constexpr int kNotDecided = 2;
 
 // Decides every sentence of the files and writes one line a sentence, in input order; the exit
 // status: kAllHold, kSomeDoNotHold when none failed, kNotDecided when any sentence or file failed.

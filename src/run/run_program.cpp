@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/exit_status.hpp"
 #include "base/fatal_report.hpp"
 #include "closure/closure_computation.hpp"
 #include "input/sentence_reader.hpp"
@@ -19,9 +20,6 @@ void readSentenceFile(ProblemStore& store) {
     readSentenceSections(store);
 }
 
-// Exit status when not even the report of a fault reaches the console.
-constexpr int kConsoleLostStatus = 1;
-
 std::string_view headingOf(FatalKind kind) {
     return kind == FatalKind::DesignError ? "Error in program designing:" : "Error in data:";
 }
@@ -35,9 +33,9 @@ int endWithReport(Console& console, const FatalReport& report) {
     console.writeLine(report.message);
     console.writeLine("  Press <enter> to quit");
     output.flush();
-    if (!output) return kConsoleLostStatus;
+    if (!output) return kConsoleLost;
     console.waitForEnter();
-    return 0;
+    return kRunEnded;
 }
 
 }  // namespace
@@ -70,5 +68,5 @@ int runProgram(std::istream& consoleInput, std::ostream& consoleOutput) {
         if (store.detailsFile) store.detailsFile->flush();
         return endWithReport(store.console, report);
     }
-    return 0;
+    return kRunEnded;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/exit_status.hpp"
 #include "base/fatal_report.hpp"
 #include "input/sentence_reader.hpp"
 #include "input/sentence_stream.hpp"
@@ -209,17 +210,17 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile, std:
     std::string evidenceText;
     if (!readWholeFile(evidenceFile, evidenceText)) {
         err << "lattice-horn verify: " << evidenceFile << ": cannot be read\n";
-        return 2;
+        return kNotDecided;
     }
     json evidence = json::parse(evidenceText, nullptr, false);
     if (evidence.is_discarded()) {
         err << "lattice-horn verify: " << evidenceFile << ": not JSON\n";
-        return 2;
+        return kNotDecided;
     }
     std::ifstream data(dataFile, std::ios::binary);
     if (!data) {
         err << "lattice-horn verify: " << dataFile << ": cannot be read\n";
-        return 2;
+        return kNotDecided;
     }
     SentenceRecord record;
     SentenceLines lines;
@@ -230,13 +231,13 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile, std:
     if (fault.empty()) fault = readCheckedSentence(lines, terms);
     if (!fault.empty()) {
         err << "lattice-horn verify: " << dataFile << ": " << fault << "\n";
-        return 2;
+        return kNotDecided;
     }
     fault = checkEvidence(lines, evidence);
     if (!fault.empty()) {
         out << "not verified: " << evidenceFile << ": " << fault << "\n";
-        return 1;
+        return kEvidenceFails;
     }
     out << describeVerified(evidenceFile, lines, evidence) << "\n";
-    return 0;
+    return kAllHold;
 }
