@@ -178,6 +178,8 @@ template <typename Sink>
 void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink& sink) {
     for (std::size_t f = 0; f < options.files.size(); ++f) {
         const std::string& name = options.files[f];
+        // The last file's stream is gone: nothing may look at it while this file fails.
+        sink.reading(nullptr);
         std::ifstream file;
         std::istream* input = &standardInput;
         if (name != "-") {
@@ -203,7 +205,7 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
             input = &file;
         }
         SentenceStream stream{input};
-        sink.reading(stream);
+        sink.reading(&stream);
         CheckTask& first = sink.slot(0);
         startTask(first, TaskKind::Sentence, f, 1);
         if (!readNextSentence(stream, first.record)) {
@@ -238,7 +240,7 @@ struct SequentialSink {
     CheckTask tasks[2];                      // a file's first sentence and the one after it
     const SentenceStream* stream = nullptr;  // the stream being read
 
-    void reading(const SentenceStream& current) { stream = &current; }
+    void reading(const SentenceStream* current) { stream = current; }
     CheckTask& slot(int k) { return tasks[k]; }
     void publish(int count) {
         for (int i = 0; i < count; ++i) {
@@ -284,7 +286,7 @@ constexpr std::size_t kLargestBatch = 16;
 struct RingSink {
     TaskRing& ring;  // where the reader publishes
 
-    void reading(const SentenceStream&) {}
+    void reading(const SentenceStream*) {}
     CheckTask& slot(int k) {
         std::unique_lock lock(ring.mutex);
         const std::size_t n = ring.published + static_cast<std::size_t>(k);

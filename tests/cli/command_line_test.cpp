@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -246,6 +248,41 @@ TEST(CheckCommand, SeveralFilesInOrderEachWithItsOwnLines) {
                                two + ":9: holds: Join bound\n" + one + ": holds: Join bound\n");
         EXPECT_EQ(run.status, 1);
     }
+}
+
+// A file that cannot be read between, before or after one that can: each gets its line, in
+// order, whatever the number of jobs, and the next file does not look back at the last one's
+// stream.
+TEST(CheckCommand, FilesThatCannotBeReadInEveryOrder) {
+    ScratchDirectory scratch;
+    const std::filesystem::path& folder = scratch.path;
+    const std::string good = (folder / "good.txt").string();
+    const std::string missing = (folder / "missing.txt").string();
+    const std::string directory = (folder / "folder.txt").string();
+    std::ofstream(good, std::ios::binary) << kHolds + kDoesNotHold;
+    std::filesystem::create_directory(directory);
+    const std::map<std::string, std::string> lines = {
+        {good, good + ":1: holds: Join bound\n" + good + ":11: does not hold: Apart\n"},
+        {missing, missing + ": error: cannot read the file: No such file or directory\n"},
+        {directory, directory + ": error: cannot read the file: it is a folder\n"},
+    };
+    std::vector<std::string> files = {good, missing, directory};
+    std::sort(files.begin(), files.end());
+    do {
+        for (const char* jobs : {"1", "2", "5"}) {
+            std::vector<std::string> arguments = {"check", "-j", jobs};
+            std::string expected;
+            for (const std::string& file : files) {
+                arguments.push_back(file);
+                expected += lines.at(file);
+            }
+            arguments.push_back(good);
+            expected += lines.at(good);
+            const CommandRun run = runCommand(arguments);
+            EXPECT_EQ(run.out, expected) << jobs << " jobs";
+            EXPECT_EQ(run.status, 2);
+        }
+    } while (std::next_permutation(files.begin(), files.end()));
 }
 
 }  // namespace
