@@ -19,6 +19,8 @@ constexpr std::string_view kDetailsExtension = ".det";
 constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot", ".svg"};
 constexpr std::size_t kOutputFlushLength = 1 << 16;
 constexpr std::size_t kTasksPerJob = 64;
+// The clock is looked at for the progress line once every this many sentences.
+constexpr long kSentencesBetweenProgressLooks = 64;
 
 // A sentence, a file that was read but holds none, or a file that could not be read.
 enum class TaskKind { Sentence, NoSentence, WholeFile };
@@ -84,7 +86,9 @@ void writeProgress(ResultWriter& writer, Clock::time_point now) {
 
 // A progress line once the work has taken a second (at once when forced), then a few a second.
 void updateProgress(ResultWriter& writer) {
-    if (!progressWanted(writer.options) || writer.tally.done() % 64 != 0) return;
+    if (!progressWanted(writer.options) ||
+        writer.tally.done() % kSentencesBetweenProgressLooks != 0)
+        return;
     const Clock::time_point now = Clock::now();
     if (!writer.options.progress && now - writer.start < std::chrono::seconds(1)) return;
     if (writer.progressLength > 0 && now - writer.lastProgress < std::chrono::milliseconds(250)) {

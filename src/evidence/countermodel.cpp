@@ -10,6 +10,8 @@ namespace {
 // cuts off the work on large lattices and long searches.
 constexpr std::size_t kAlwaysFinishedElements = 64;
 constexpr long kAlwaysSearchedNodes = 1L << 18;
+// The clock is read once every this many nodes of a search: reading it costs more than a node.
+constexpr long kNodesBetweenClockReadings = 4096;
 
 struct VarSetHash {
     std::size_t operator()(const VarSet& set) const {
@@ -56,7 +58,7 @@ ClassPoset classPosetOf(ProblemStore& store) {
     for (int c = 0; c < poset.classCount; ++c) poset.allClasses.include(static_cast<VarIndex>(c));
     for (int x = 1; x <= varCount; ++x) {
         int below = poset.classOf[static_cast<std::size_t>(x)];
-        forEachMember(store.closureOf(x), 4, [&](int y) {
+        forEachMember(store.closureOf(x), VarSet::kWords, [&](int y) {
             if (y < 1 || y > varCount) return;
             int above = poset.classOf[static_cast<std::size_t>(y)];
             poset.downOf[static_cast<std::size_t>(above)].include(static_cast<VarIndex>(below));
@@ -75,7 +77,8 @@ struct Cut {
 
 VarSet intersectionOf(const VarSet& members, const std::vector<VarSet>& setOf, const VarSet& all) {
     VarSet result = all;
-    forEachMember(members, 4, [&](int c) { result.intersect(setOf[static_cast<std::size_t>(c)]); });
+    forEachMember(members, VarSet::kWords,
+                  [&](int c) { result.intersect(setOf[static_cast<std::size_t>(c)]); });
     return result;
 }
 
@@ -307,8 +310,8 @@ SearchOutcome searchLattice(SmallSearch& search, const FiniteLattice& lattice,
             --position;
             continue;
         }
-        if ((++search.nodes & 4095) == 0 && search.nodes > kAlwaysSearchedNodes &&
-            EvidenceClock::now() > deadline) {
+        if (++search.nodes % kNodesBetweenClockReadings == 0 &&
+            search.nodes > kAlwaysSearchedNodes && EvidenceClock::now() > deadline) {
             return SearchOutcome::OutOfTime;
         }
         bool consistent = true;

@@ -173,14 +173,58 @@ int& variableStepOf(DerivationBuilder& b, int x, int y) {
     return b.variableStep[static_cast<std::size_t>(x * (kMaxVariables + 1) + y)];
 }
 
-// x ≤ y for y in closure(x), from the reduced premise that put y there: x ≤ m for every m of its
-// meet side and j ≤ y for every j of its join side entered before, so following the reasons back
-// ends. An explicit stack keeps long chains of reasons off the call stack.
+// The reduced premise that put y into closure(x).
+int reasonFor(ProblemStore& store, int x, int y) {
+    int premise =
+        store.closureReasons->enteredBy[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+    if (premise < 1 || premise > store.premiseCount ||
+        !store.closureOf(x).contains(static_cast<VarIndex>(y))) {
+        throw std::logic_error("no reason recorded for " + std::string(store.nameOf(y).view()) +
+                               " in the closure of " + std::string(store.nameOf(x).view()));
+    }
+    return premise;
+}
+
+// The inequalities of variables that x ≤ y through the premise needs and that have no step yet:
+// x ≤ m for every m of its meet side, j ≤ y for every j of its join side.
+std::vector<std::pair<int, int>> missingSteps(DerivationBuilder& b, const ReducedSides& sides,
+                                              int x, int y) {
+    std::vector<std::pair<int, int>> missing;
+    for (VarIndex m : sides.meetMembers) {
+        if (variableStepOf(b, x, m) < 0) missing.emplace_back(x, m);
+    }
+    for (VarIndex j : sides.joinMembers) {
+        if (variableStepOf(b, j, y) < 0) missing.emplace_back(j, y);
+    }
+    return missing;
+}
+
+// x ≤ y through the premise, every step it needs made: x ≤ the meet side, the premise across,
+// the join side ≤ y.
+int stepThroughPremise(DerivationBuilder& b, int x, int y, int premise, const ReducedSides& sides) {
+    int tx = b.terms->termOfVariable[static_cast<std::size_t>(x)];
+    int ty = b.terms->termOfVariable[static_cast<std::size_t>(y)];
+    std::vector<int> toMeet;
+    for (VarIndex m : sides.meetMembers) toMeet.push_back(variableStepOf(b, x, m));
+    int toLeft = toMeet.size() == 1
+                     ? toMeet[0]
+                     : addStep(b, tx, sides.lhs, DerivationRule::MeetGreatest, toMeet);
+    std::vector<int> fromJoin;
+    for (VarIndex j : sides.joinMembers) fromJoin.push_back(variableStepOf(b, j, y));
+    int fromRight = fromJoin.size() == 1
+                        ? fromJoin[0]
+                        : addStep(b, sides.rhs, ty, DerivationRule::JoinLeast, fromJoin);
+    int across = reducedPremiseStep(b, premise, sides);
+    return transitive(b, transitive(b, toLeft, across), fromRight);
+}
+
+// x ≤ y for y in closure(x), from the reduced premise that put y there: every member of its
+// meet side and of its join side entered before, so following the reasons back ends. An explicit
+// stack keeps long chains of reasons off the call stack.
 int deriveVariables(DerivationBuilder& b, int fromVariable, int toVariable) {
     ProblemStore& store = *b.store;
-    const ClosureReasons& reasons = *store.closureReasons;
     std::vector<std::pair<int, int>> pending{{fromVariable, toVariable}};
-    std::set<std::pair<int, int>> expanded;
+    std::set<std::pair<int, int>> expanded;  // waiting for the steps they need
     while (!pending.empty()) {
         auto [x, y] = pending.back();
         if (variableStepOf(b, x, y) >= 0) {
@@ -188,50 +232,28 @@ int deriveVariables(DerivationBuilder& b, int fromVariable, int toVariable) {
             continue;
         }
         int tx = b.terms->termOfVariable[static_cast<std::size_t>(x)];
-        int ty = b.terms->termOfVariable[static_cast<std::size_t>(y)];
-        if (tx == ty) {
+        if (tx == b.terms->termOfVariable[static_cast<std::size_t>(y)]) {
             variableStepOf(b, x, y) = reflexivity(b, tx);
             pending.pop_back();
             continue;
         }
-        int premise = reasons.enteredBy[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
-        if (premise < 1 || premise > store.premiseCount ||
-            !store.closureOf(x).contains(static_cast<VarIndex>(y))) {
-            throw std::logic_error("no reason recorded for " + std::string(store.nameOf(y).view()) +
-                                   " in the closure of " + std::string(store.nameOf(x).view()));
-        }
+        int premise = reasonFor(store, x, y);
         ReducedSides sides = reducedSides(b, premise);
-        std::vector<std::pair<int, int>> needed;
-        for (VarIndex m : sides.meetMembers) needed.emplace_back(x, m);
-        for (VarIndex j : sides.joinMembers) needed.emplace_back(j, y);
-        bool ready = true;
-        for (auto [from, to] : needed) {
-            if (variableStepOf(b, from, to) >= 0) continue;
-            if (!store.closureOf(from).contains(static_cast<VarIndex>(to)) ||
-                expanded.count({from, to}) != 0) {
-                throw std::logic_error("the closure reasons go round in a circle");
+        std::vector<std::pair<int, int>> missing = missingSteps(b, sides, x, y);
+        if (!missing.empty()) {
+            for (auto [from, to] : missing) {
+                if (!store.closureOf(from).contains(static_cast<VarIndex>(to)) ||
+                    expanded.count({from, to}) != 0) {
+                    throw std::logic_error("the closure reasons go round in a circle");
+                }
+                pending.emplace_back(from, to);
             }
-            ready = false;
-            pending.emplace_back(from, to);
-        }
-        if (!ready) {
             expanded.insert({x, y});
             continue;
         }
         expanded.erase({x, y});
         pending.pop_back();
-        std::vector<int> toMeet;
-        for (VarIndex m : sides.meetMembers) toMeet.push_back(variableStepOf(b, x, m));
-        int toLeft = toMeet.size() == 1
-                         ? toMeet[0]
-                         : addStep(b, tx, sides.lhs, DerivationRule::MeetGreatest, toMeet);
-        std::vector<int> fromJoin;
-        for (VarIndex j : sides.joinMembers) fromJoin.push_back(variableStepOf(b, j, y));
-        int fromRight = fromJoin.size() == 1
-                            ? fromJoin[0]
-                            : addStep(b, sides.rhs, ty, DerivationRule::JoinLeast, fromJoin);
-        int across = reducedPremiseStep(b, premise, sides);
-        variableStepOf(b, x, y) = transitive(b, transitive(b, toLeft, across), fromRight);
+        variableStepOf(b, x, y) = stepThroughPremise(b, x, y, premise, sides);
     }
     return variableStepOf(b, fromVariable, toVariable);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/line_ends.hpp"
 #include "closure/closure_computation.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/derivation.hpp"
@@ -357,7 +358,7 @@ std::string drawDiagram(const std::filesystem::path& dotPath,
 int nameLineOf(std::string_view text) {
     int line = 0;
     std::size_t at = 0;
-    while (at < text.size() && text[at] != 26) {
+    while (at < text.size() && text[at] != kCtrlZ) {
         std::size_t end = text.find_first_of("\r\x1a", at);
         if (end == std::string_view::npos) end = text.size();
         std::string_view content = text.substr(at, std::min<std::size_t>(end - at, kMaxTextLength));

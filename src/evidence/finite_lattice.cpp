@@ -9,6 +9,7 @@
 namespace {
 
 using Word = std::uint64_t;
+constexpr int kWordBits = 64;
 
 // Elements in an order that never puts an element before one below it: by the size of the down-set.
 std::vector<int> linearExtension(const FiniteLattice& lattice) {
@@ -228,14 +229,14 @@ FiniteLattice renumberedByLinearExtension(const FiniteLattice& lattice,
 
 std::vector<std::pair<int, int>> coveringPairs(const FiniteLattice& lattice) {
     const int n = lattice.size;
-    const std::size_t words = static_cast<std::size_t>(n + 63) / 64;
+    const std::size_t words = static_cast<std::size_t>(n + kWordBits - 1) / kWordBits;
     // downSet[e]: the elements at or below e, one bit each.
     std::vector<Word> downSet(static_cast<std::size_t>(n) * words, 0);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             if (lattice.below(i, j)) {
-                downSet[static_cast<std::size_t>(j) * words + static_cast<std::size_t>(i) / 64] |=
-                    Word{1} << (i % 64);
+                downSet[static_cast<std::size_t>(j) * words +
+                        static_cast<std::size_t>(i / kWordBits)] |= Word{1} << (i % kWordBits);
             }
         }
     }
@@ -250,7 +251,7 @@ std::vector<std::pair<int, int>> coveringPairs(const FiniteLattice& lattice) {
         for (int k = n - 1; k >= 0; --k) {
             int i = order[static_cast<std::size_t>(k)];
             if (i == j || !lattice.below(i, j)) continue;
-            if ((reached[static_cast<std::size_t>(i) / 64] >> (i % 64)) & 1) continue;
+            if ((reached[static_cast<std::size_t>(i / kWordBits)] >> (i % kWordBits)) & 1) continue;
             lowerCovers.push_back(i);
             for (std::size_t w = 0; w < words; ++w) {
                 reached[w] |= downSet[static_cast<std::size_t>(i) * words + w];

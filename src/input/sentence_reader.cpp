@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/fatal_report.hpp"
+#include "base/line_ends.hpp"
 #include "reduction/premise_reduction.hpp"
 #include "reduction/term_scanning.hpp"
 #include "report/details_report.hpp"
@@ -13,9 +14,6 @@
 namespace {
 
 constexpr int kEndOfFile = std::char_traits<char>::eof();
-constexpr int kCarriageReturn = 13;
-constexpr int kLineFeed = 10;
-constexpr int kCtrlZ = 26;
 
 constexpr std::string_view kReadFailed = "74: the data file cannot be read";
 

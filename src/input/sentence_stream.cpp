@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/bounded_text.hpp"
+#include "base/line_ends.hpp"
 #include "input/keyword_spelling.hpp"
 
 namespace {
 
 constexpr int kEndOfFile = std::char_traits<char>::eof();
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kCtrlZ = 26;
-constexpr std::size_t kKeptLength = 255;
+constexpr std::size_t kKeptLength = kMaxTextLength;
 constexpr std::size_t kChunkLength = 1 << 16;
 
 // Where the reader stands in the sections of the sentence being cut out.
@@ -46,25 +45,25 @@ bool endsLine(char c) { return c == kCarriageReturn || c == kLineFeed || c == kC
 
 // Adds a piece of the current line: up to 255 characters are kept; after them only the first
 // character other than a space, and only when no comment began before it.
-void keepPiece(SentenceStream& stream, std::string_view piece, bool& overflowSettled) {
+void keepPiece(SentenceStream& stream, std::string_view piece) {
     std::string& line = stream.line;
     if (line.size() < kKeptLength) {
         std::size_t taken = std::min(piece.size(), kKeptLength - line.size());
         line.append(piece.substr(0, taken));
         piece.remove_prefix(taken);
         if (line.size() == kKeptLength && line.find('{') != std::string::npos) {
-            overflowSettled = true;
+            stream.lineSettled = true;
         }
     }
-    if (overflowSettled) return;
+    if (stream.lineSettled) return;
     for (char c : piece) {
         if (c == '{') {
-            overflowSettled = true;
+            stream.lineSettled = true;
             return;
         }
         if (c != ' ') {
             line.push_back(c);
-            overflowSettled = true;
+            stream.lineSettled = true;
             return;
         }
     }
@@ -74,7 +73,7 @@ void keepPiece(SentenceStream& stream, std::string_view piece, bool& overflowSet
 bool readStreamLine(SentenceStream& stream) {
     if (stream.dataEnded) return false;
     stream.line.clear();
-    bool overflowSettled = false;
+    stream.lineSettled = false;
     bool anything = false;
     for (;;) {
         if (stream.at == stream.end && !takeBytes(stream)) {
@@ -94,7 +93,7 @@ bool readStreamLine(SentenceStream& stream) {
         while (k < count && !endsLine(from[k])) ++k;
         if (k > 0) {
             anything = true;
-            keepPiece(stream, std::string_view(from, k), overflowSettled);
+            keepPiece(stream, std::string_view(from, k));
             stream.at += k;
         }
         if (k == count) continue;

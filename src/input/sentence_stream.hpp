@@ -36,6 +36,7 @@ struct SentenceStream {
     // character other than a space after them, so that the reader can tell a line too long.
     std::string line{};
     bool lineStartsNext = false;  // line is a "\name" line that starts the next record
+    bool lineSettled = false;     // while line is read: nothing more of it is to be kept
 
     std::vector<char> bytes{};         // taken from the stream buffer, not yet read
     std::size_t at = 0;                // next byte of bytes to read

@@ -54,85 +54,113 @@ VarName chooseName(ProblemStore& store, const Text& operand) {
     return name;
 }
 
-void splitSide(ProblemStore& store, const Text& premise, int r, bool leftSide) {
-    std::string_view text = premise.view();
-    const int n = static_cast<int>(text.size());
-    int sideFrom = leftSide ? 1 : r + 1;
-    int sideTo = leftSide ? r - 1 : n;
-    int k = outerParenDepth(text, sideFrom, sideTo);
-    int from = sideFrom + k;
-    int to = sideTo - k;
-    int p = findTopOperator(text, from, to);
-    char o = leftSide ? '+' : '*';
-    if (p == 0) {
+// The side of a premise that is not plain, as it is split into its operands.
+struct SideSplit {
+    SplitCase split;                // which side, and whether its top operator is its own
+    char sideOperator;              // the operator between the operands
+    int from;                       // position of the first operand, layers taken off
+    int to;                         // position of the last operand's last character
+    int firstOperator;              // position of the first top operator; to + 1 when none
+    std::string_view leftText;      // the premise before its "<"
+    std::string_view rightText;     // the premise after its "<"
+    std::string_view mixedMessage;  // the report of an operator that is not the side's
+};
+
+SideSplit findSideSplit(std::string_view text, int relationSign, bool leftSide) {
+    const int textLength = static_cast<int>(text.size());
+    const int sideFrom = leftSide ? 1 : relationSign + 1;
+    const int sideTo = leftSide ? relationSign - 1 : textLength;
+    const int layers = outerParenDepth(text, sideFrom, sideTo);
+    SideSplit side{};
+    side.from = sideFrom + layers;
+    side.to = sideTo - layers;
+    side.firstOperator = findTopOperator(text, side.from, side.to);
+    side.sideOperator = leftSide ? '+' : '*';
+    if (side.firstOperator == 0) {
         // A lone term in parentheses, such as (x) or ((x)): without all its pairs it is the one
         // operand of a join on the left or of a meet on the right, and the end marker closes it.
-        int pairs = enclosingPairs(text, from, to);
+        int pairs = enclosingPairs(text, side.from, side.to);
         if (pairs == 0) reportDesignError("22:");
-        from += pairs;
-        to -= pairs;
-        p = to + 1;
+        side.from += pairs;
+        side.to -= pairs;
+        side.firstOperator = side.to + 1;
     } else {
-        o = text[static_cast<std::size_t>(p - 1)];
+        side.sideOperator = text[static_cast<std::size_t>(side.firstOperator - 1)];
     }
-    SplitCase split = leftSide ? (o == '+' ? SplitCase::LeftJoin : SplitCase::LeftMeet)
-                               : (o == '*' ? SplitCase::RightMeet : SplitCase::RightJoin);
-    std::string_view mixedMessage = split == SplitCase::LeftJoin || split == SplitCase::RightMeet
-                                        ? "29: Syntax error in above line"
-                                        : "23: Syntax error in above line";
-    std::string_view leftText = text.substr(0, static_cast<std::size_t>(r - 1));
-    std::string_view rightText = text.substr(static_cast<std::size_t>(r));
-    Text nameList;
+    const char o = side.sideOperator;
+    side.split = leftSide ? (o == '+' ? SplitCase::LeftJoin : SplitCase::LeftMeet)
+                          : (o == '*' ? SplitCase::RightMeet : SplitCase::RightJoin);
+    side.mixedMessage = side.split == SplitCase::LeftJoin || side.split == SplitCase::RightMeet
+                            ? "29: Syntax error in above line"
+                            : "23: Syntax error in above line";
+    side.leftText = text.substr(0, static_cast<std::size_t>(relationSign - 1));
+    side.rightText = text.substr(static_cast<std::size_t>(relationSign));
+    return side;
+}
 
-    int s = from;
+// A join on the left or a meet on the right splits into one premise per operand; a meet on the
+// left or a join on the right keeps one premise, its operands named.
+void reduceOperand(ProblemStore& store, const SideSplit& side, const Text& operand,
+                   Text& nameList) {
+    switch (side.split) {
+        case SplitCase::LeftJoin:
+            reduce(store, joined(operand, side.rightText));
+            break;
+        case SplitCase::RightMeet:
+            reduce(store, joined(side.leftText, operand));
+            break;
+        case SplitCase::LeftMeet:
+        case SplitCase::RightJoin: {
+            VarName name = chooseName(store, operand);
+            if (!nameList.empty()) nameList.append(side.sideOperator);
+            nameList.append(name.view());
+            break;
+        }
+    }
+}
+
+void splitSide(ProblemStore& store, const Text& premise, int relationSign, bool leftSide) {
+    std::string_view text = premise.view();
+    const SideSplit side = findSideSplit(text, relationSign, leftSide);
+    Text nameList;
+    int operandStart = side.from;
+    int operatorAt = side.firstOperator;
     for (;;) {
         // Each operator is tested just before the operand it closes; one in the last place is not.
-        if (p < to && text[static_cast<std::size_t>(p - 1)] != o) {
-            reportDataError(mixedMessage, text);
+        if (operatorAt < side.to &&
+            text[static_cast<std::size_t>(operatorAt - 1)] != side.sideOperator) {
+            reportDataError(side.mixedMessage, text);
         }
-        Text operand(text.substr(static_cast<std::size_t>(s - 1), static_cast<std::size_t>(p - s)));
+        Text operand(text.substr(static_cast<std::size_t>(operandStart - 1),
+                                 static_cast<std::size_t>(operatorAt - operandStart)));
         stripOuterParens(operand);
-        switch (split) {
-            case SplitCase::LeftJoin:
-                reduce(store, joined(operand, rightText));
-                break;
-            case SplitCase::RightMeet:
-                reduce(store, joined(leftText, operand));
-                break;
-            case SplitCase::LeftMeet:
-            case SplitCase::RightJoin: {
-                VarName name = chooseName(store, operand);
-                if (!nameList.empty()) nameList.append(o);
-                nameList.append(name.view());
-                break;
-            }
-        }
+        reduceOperand(store, side, operand, nameList);
         // An operator in the last place closes no operand: the side is not a term, and reading
         // it without that operator would decide a sentence that was never written.
-        if (p == to) reportDataError("82: operand missing after an operator", text);
-        s = p + 1;
-        p = s <= to ? findTopOperator(text, s, to) : 0;
-        if (p == 0) p = to + 1;
-        if (s > to) break;
+        if (operatorAt == side.to) reportDataError("82: operand missing after an operator", text);
+        operandStart = operatorAt + 1;
+        operatorAt = operandStart <= side.to ? findTopOperator(text, operandStart, side.to) : 0;
+        if (operatorAt == 0) operatorAt = side.to + 1;
+        if (operandStart > side.to) break;
     }
-    if (split == SplitCase::LeftMeet) reduce(store, joined(nameList, rightText));
-    if (split == SplitCase::RightJoin) reduce(store, joined(leftText, nameList));
+    if (side.split == SplitCase::LeftMeet) reduce(store, joined(nameList, side.rightText));
+    if (side.split == SplitCase::RightJoin) reduce(store, joined(side.leftText, nameList));
 }
 
 void reduce(ProblemStore& store, const Text& premise) {
     NestingGuard guard;
     std::string_view text = premise.view();
-    int r = findRelationSign(text);
+    const int relationSign = findRelationSign(text);
     ++store.traceDepth;
-    const int n = static_cast<int>(text.size());
-    bool leftPlain = isPlainSide(text, 1, r - 1, '*');
-    bool rightPlain = isPlainSide(text, r + 1, n, '+');
+    const int textLength = static_cast<int>(text.size());
+    bool leftPlain = isPlainSide(text, 1, relationSign - 1, '*');
+    bool rightPlain = isPlainSide(text, relationSign + 1, textLength, '+');
     if (leftPlain && rightPlain) {
         if (store.detailsOn) writeTraceLine(store, 'R', text);
         recordReducedPremise(store, text);
     } else {
         if (store.detailsOn) writeTraceLine(store, '&', text);
-        splitSide(store, premise, r, !leftPlain);
+        splitSide(store, premise, relationSign, !leftPlain);
     }
     --store.traceDepth;
 }

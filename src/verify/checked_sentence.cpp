@@ -71,67 +71,79 @@ bool addOperand(TermReader& reader, OpenLevel& level, int operand) {
     return true;
 }
 
-// Reads a term from left to right with an explicit stack of open levels, so that deep nesting
-// costs memory in proportion to the text and never the call stack.
-int readTerm(TermReader& reader, std::string_view text) {
-    std::vector<OpenLevel> levels(1);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        char c = text[at];
-        if (c == '(') {
-            if (!levels.back().wantsOperand) {
-                reader.fault = "has two terms without an operator between them";
-                return -1;
-            }
-            levels.emplace_back();
-            ++at;
-        } else if (c == ')') {
-            if (levels.size() == 1) {
-                reader.fault = "has a ) without its (";
-                return -1;
-            }
-            int closed = closeLevel(reader, levels.back());
-            levels.pop_back();
-            if (!addOperand(reader, levels.back(), closed)) return -1;
-            ++at;
-        } else if (isOperator(c)) {
-            OpenLevel& level = levels.back();
-            if (level.wantsOperand) {
-                reader.fault = "has an operator without a term before it";
-                return -1;
-            }
-            if (level.op != 0 && level.op != c) {
-                reader.fault = "mixes * and + without parentheses";
-                return -1;
-            }
-            level.op = c;
-            level.wantsOperand = true;
-            ++at;
-        } else if (c == '<') {
-            reader.fault = "has a < inside a term";
-            return -1;
-        } else {
-            std::size_t end = at;
-            while (end < text.size() && isNameCharacter(text[end])) ++end;
-            std::string_view name = text.substr(at, end - at);
-            const std::vector<std::string>& names = reader.terms.variableNames;
-            auto declared = std::find(names.begin(), names.end(), name);
-            if (declared == names.end()) {
-                reader.fault = "names " + std::string(name) + ", which is no declared variable";
-                return -1;
-            }
-            int variable = static_cast<int>(declared - names.begin());
-            if (!addOperand(reader, levels.back(), nodeFor(reader, CheckedNode{0, variable, {}}))) {
-                return -1;
-            }
-            at = end;
-        }
+// A term while it is read from left to right: the levels open at the place reached.
+struct TermScan {
+    std::string_view text;                       // the term
+    std::size_t at = 0;                          // the next character to read
+    std::vector<OpenLevel> levels{OpenLevel{}};  // the outermost first; never empty
+};
+
+bool refuse(TermReader& reader, std::string fault) {
+    reader.fault = std::move(fault);
+    return false;
+}
+
+bool openParenthesis(TermReader& reader, TermScan& scan) {
+    if (!scan.levels.back().wantsOperand) {
+        return refuse(reader, "has two terms without an operator between them");
     }
-    if (levels.size() > 1) {
-        reader.fault = "has a ( that is not closed";
+    scan.levels.emplace_back();
+    ++scan.at;
+    return true;
+}
+
+bool closeParenthesis(TermReader& reader, TermScan& scan) {
+    if (scan.levels.size() == 1) return refuse(reader, "has a ) without its (");
+    int closed = closeLevel(reader, scan.levels.back());
+    scan.levels.pop_back();
+    ++scan.at;
+    return addOperand(reader, scan.levels.back(), closed);
+}
+
+bool takeOperator(TermReader& reader, TermScan& scan, char op) {
+    OpenLevel& level = scan.levels.back();
+    if (level.wantsOperand) return refuse(reader, "has an operator without a term before it");
+    if (level.op != 0 && level.op != op) {
+        return refuse(reader, "mixes * and + without parentheses");
+    }
+    level.op = op;
+    level.wantsOperand = true;
+    ++scan.at;
+    return true;
+}
+
+bool takeName(TermReader& reader, TermScan& scan) {
+    std::size_t end = scan.at;
+    while (end < scan.text.size() && isNameCharacter(scan.text[end])) ++end;
+    std::string_view name = scan.text.substr(scan.at, end - scan.at);
+    const std::vector<std::string>& names = reader.terms.variableNames;
+    auto declared = std::find(names.begin(), names.end(), name);
+    if (declared == names.end()) {
+        return refuse(reader, "names " + std::string(name) + ", which is no declared variable");
+    }
+    int variable = static_cast<int>(declared - names.begin());
+    scan.at = end;
+    return addOperand(reader, scan.levels.back(), nodeFor(reader, CheckedNode{0, variable, {}}));
+}
+
+// Reads a term with an explicit stack of open levels, so that deep nesting costs memory in
+// proportion to the text and never the call stack.
+int readTerm(TermReader& reader, std::string_view text) {
+    TermScan scan{text};
+    while (scan.at < text.size()) {
+        const char c = text[scan.at];
+        bool read = c == '('        ? openParenthesis(reader, scan)
+                    : c == ')'      ? closeParenthesis(reader, scan)
+                    : isOperator(c) ? takeOperator(reader, scan, c)
+                    : c == '<'      ? refuse(reader, "has a < inside a term")
+                                    : takeName(reader, scan);
+        if (!read) return -1;
+    }
+    if (scan.levels.size() > 1) {
+        refuse(reader, "has a ( that is not closed");
         return -1;
     }
-    return closeLevel(reader, levels.back());
+    return closeLevel(reader, scan.levels.back());
 }
 
 std::string readInequality(TermReader& reader, std::string_view line, CheckedSides& side) {

@@ -281,36 +281,51 @@ bool holdsIn(const CountermodelOrder& order, const std::vector<int>& valueOf, Ch
     return order.above[static_cast<std::size_t>(lhs)].contains(rhs);
 }
 
+// The sentence's terms with the element that each came out as.
+struct EvaluatedTerms {
+    const CheckedSentence& terms;     // every term of the sentence
+    const std::vector<int>& valueOf;  // valueOf[id]: the element of term id
+};
+
+// One side of a recorded inequality and the term that it must be.
+struct RecordedSide {
+    const char* textField;     // "lhs" or "rhs": the side as a text
+    const char* elementField;  // "lhs_element" or "rhs_element": its element
+    int node;                  // the side as written in the sentence
+};
+
 // A recorded side, when present, must be the side as written and its element the computed one.
-std::string checkRecordedSide(const CheckedSentence& terms, const std::vector<int>& valueOf,
-                              const json& recorded, const char* side, const char* elementField,
-                              int node, const std::string& label) {
-    const json* text = jsonMember(recorded, side);
+std::string checkRecordedSide(const EvaluatedTerms& evaluated, const json& recorded,
+                              RecordedSide side, const std::string& label) {
+    const std::string& written = evaluated.terms.texts[static_cast<std::size_t>(side.node)];
+    const json* text = jsonMember(recorded, side.textField);
     if (text != nullptr) {
-        std::string fault = std::string(side) + " " + shownJson(*text) + " is not " +
-                            terms.texts[static_cast<std::size_t>(node)];
+        std::string fault =
+            std::string(side.textField) + " " + shownJson(*text) + " is not " + written;
         if (!text->is_string()) return label + ": " + fault;
         std::string termFault;
-        if (findCheckedTerm(terms, text->get_ref<const std::string&>(), termFault) != node) {
+        if (findCheckedTerm(evaluated.terms, text->get_ref<const std::string&>(), termFault) !=
+            side.node) {
             return label + ": " + fault;
         }
     }
-    const json* element = jsonMember(recorded, elementField);
+    const json* element = jsonMember(recorded, side.elementField);
     if (element == nullptr) return {};
-    int computed = valueOf[static_cast<std::size_t>(node)];
+    int computed = evaluated.valueOf[static_cast<std::size_t>(side.node)];
     std::int64_t value = 0;
     if (readJsonIndex(*element, computed + 1, value) && value == computed) return {};
-    return label + ": " + elementField + " is " + shownJson(*element) + ", but " +
-           terms.texts[static_cast<std::size_t>(node)] + " is element " + std::to_string(computed);
+    return label + ": " + side.elementField + " is " + shownJson(*element) + ", but " + written +
+           " is element " + std::to_string(computed);
 }
 
 std::string checkRecordedSides(const CheckedSentence& terms, const std::vector<int>& valueOf,
                                const json& recorded, CheckedSides side, const std::string& label) {
     if (!recorded.is_object()) return label + ": the recorded sides are not an object";
+    const EvaluatedTerms evaluated{terms, valueOf};
     std::string fault =
-        checkRecordedSide(terms, valueOf, recorded, "lhs", "lhs_element", side.lhs, label);
+        checkRecordedSide(evaluated, recorded, {"lhs", "lhs_element", side.lhs}, label);
     if (fault.empty()) {
-        fault = checkRecordedSide(terms, valueOf, recorded, "rhs", "rhs_element", side.rhs, label);
+        fault = checkRecordedSide(evaluated, recorded, {"rhs", "rhs_element", side.rhs}, label);
     }
     return fault;
 }

@@ -1,0 +1,7 @@
+#pragma once
+
+// The characters that end a line or the data, as every reader of a data file takes them: a line
+// ends at CR LF, at a CR alone or at a LF alone, and a Ctrl-Z ends the data wherever it stands.
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kCtrlZ = '\x1a';
