@@ -14,7 +14,8 @@ struct OpenLevel {
     bool wantsOperand = true;   // at the start, or right after an operator
 };
 
-// Reads terms into the nodes of a sentence (adding them) or only finds them there.
+// Reads terms into the nodes of a sentence (adding them) or only finds them there. Its steps
+// keep the first fault here and say whether to go on; readTerm returns it.
 struct TermReader {
     const CheckedSentence& terms;
     CheckedSentence* growing;  // the same terms when new nodes are added; nullptr when only found
@@ -127,8 +128,9 @@ bool takeName(TermReader& reader, TermScan& scan) {
 }
 
 // Reads a term with an explicit stack of open levels, so that deep nesting costs memory in
-// proportion to the text and never the call stack.
-int readTerm(TermReader& reader, std::string_view text) {
+// proportion to the text and never the call stack. The fault, if any; node -1 with it.
+std::string readTerm(TermReader& reader, std::string_view text, int& node) {
+    node = -1;
     TermScan scan{text};
     while (scan.at < text.size()) {
         const char c = text[scan.at];
@@ -137,23 +139,21 @@ int readTerm(TermReader& reader, std::string_view text) {
                     : isOperator(c) ? takeOperator(reader, scan, c)
                     : c == '<'      ? refuse(reader, "has a < inside a term")
                                     : takeName(reader, scan);
-        if (!read) return -1;
+        if (!read) return reader.fault;
     }
-    if (scan.levels.size() > 1) {
-        refuse(reader, "has a ( that is not closed");
-        return -1;
-    }
-    return closeLevel(reader, scan.levels.back());
+    if (scan.levels.size() > 1) return "has a ( that is not closed";
+    node = closeLevel(reader, scan.levels.back());
+    return reader.fault;
 }
 
 std::string readInequality(TermReader& reader, std::string_view line, CheckedSides& side) {
     std::size_t sign = line.find('<');
     if (sign == std::string_view::npos) return "has no <";
     if (line.find('<', sign + 1) != std::string_view::npos) return "has more than one <";
-    side.lhs = readTerm(reader, line.substr(0, sign));
-    if (side.lhs < 0) return "left side " + reader.fault;
-    side.rhs = readTerm(reader, line.substr(sign + 1));
-    if (side.rhs < 0) return "right side " + reader.fault;
+    std::string fault = readTerm(reader, line.substr(0, sign), side.lhs);
+    if (!fault.empty()) return "left side " + fault;
+    fault = readTerm(reader, line.substr(sign + 1), side.rhs);
+    if (!fault.empty()) return "right side " + fault;
     return {};
 }
 
@@ -187,9 +187,7 @@ std::string readCheckedSentence(const SentenceLines& lines, CheckedSentence& ter
     return {};
 }
 
-int findCheckedTerm(const CheckedSentence& terms, std::string_view text, std::string& fault) {
+std::string findCheckedTerm(const CheckedSentence& terms, std::string_view text, int& node) {
     TermReader reader{terms, nullptr, {}};
-    int id = readTerm(reader, text);
-    fault = reader.fault;
-    return id;
+    return readTerm(reader, text, node);
 }

@@ -40,6 +40,6 @@ std::string readCheckedSentence(const SentenceLines& lines, CheckedSentence& ter
 std::string premiseLabel(const SentenceLines& lines, std::size_t premise);
 std::string conclusionLabel(const SentenceLines& lines);
 
-// The node of a term text of the sentence, or -1 with a fault: a term that is not well formed
-// or is no term of the sentence. Adds nothing to terms.
-int findCheckedTerm(const CheckedSentence& terms, std::string_view text, std::string& fault);
+// Finds the node of a term text of the sentence; the fault when the term is not well formed or
+// is no term of the sentence (node is then -1). Adds nothing to terms.
+std::string findCheckedTerm(const CheckedSentence& terms, std::string_view text, int& node);

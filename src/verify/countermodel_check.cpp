@@ -143,17 +143,19 @@ struct BoundSide {
     const std::vector<ElementSet>* order;  // above (for upper bounds) or below, by element
 };
 
-// The bound of i and j that lies below all other upper bounds (above all other lower bounds),
-// else -1 with a fault. The numbering rises along the order, so only the first upper bound (the
-// last lower bound) can be it.
-int nearestBound(BoundSide side, const ElementSet& bounds, int i, int j, std::string& fault) {
+// Finds the bound of i and j that lies below all other upper bounds (above all other lower
+// bounds); the fault when there is none. The numbering rises along the order, so only the first
+// upper bound (the last lower bound) can be it.
+std::string nearestBound(BoundSide side, const ElementSet& bounds, int i, int j, int& bound) {
     int nearest = side.upper ? bounds.firstMember() : bounds.lastMember();
     int other = nearest < 0
                     ? -1
                     : bounds.firstMemberNotIn((*side.order)[static_cast<std::size_t>(nearest)]);
-    if (nearest >= 0 && other < 0) return nearest;
+    bound = nearest;
+    if (nearest >= 0 && other < 0) return {};
+    bound = -1;
     const char* kind = side.upper ? "upper" : "lower";
-    fault = "elements " + std::to_string(i) + " and " + std::to_string(j) + " have no ";
+    std::string fault = "elements " + std::to_string(i) + " and " + std::to_string(j) + " have no ";
     if (nearest < 0) {
         fault += std::string(kind) + " bound";
     } else {
@@ -161,24 +163,28 @@ int nearestBound(BoundSide side, const ElementSet& bounds, int i, int j, std::st
                  " bound: " + std::to_string(nearest) + " and " + std::to_string(other) + " are " +
                  kind + " bounds, neither " + (side.upper ? "below" : "above") + " the other";
     }
-    return -1;
+    return fault;
 }
 
-// The join and the meet of two elements, or -1 with a fault when there is none.
-int joinOf(CountermodelOrder& order, int i, int j, std::string& fault) {
-    if (order.above[static_cast<std::size_t>(i)].contains(j)) return j;
-    if (order.above[static_cast<std::size_t>(j)].contains(i)) return i;
+// Find the join and the meet of two elements; the fault when there is none.
+std::string joinOf(CountermodelOrder& order, int i, int j, int& join) {
+    join = order.above[static_cast<std::size_t>(i)].contains(j)   ? j
+           : order.above[static_cast<std::size_t>(j)].contains(i) ? i
+                                                                  : -1;
+    if (join >= 0) return {};
     order.scratch.assignIntersection(order.above[static_cast<std::size_t>(i)],
                                      order.above[static_cast<std::size_t>(j)]);
-    return nearestBound({true, &order.above}, order.scratch, i, j, fault);
+    return nearestBound({true, &order.above}, order.scratch, i, j, join);
 }
 
-int meetOf(CountermodelOrder& order, int i, int j, std::string& fault) {
-    if (order.above[static_cast<std::size_t>(i)].contains(j)) return i;
-    if (order.above[static_cast<std::size_t>(j)].contains(i)) return j;
+std::string meetOf(CountermodelOrder& order, int i, int j, int& meet) {
+    meet = order.above[static_cast<std::size_t>(i)].contains(j)   ? i
+           : order.above[static_cast<std::size_t>(j)].contains(i) ? j
+                                                                  : -1;
+    if (meet >= 0) return {};
     order.scratch.assignIntersection(order.below[static_cast<std::size_t>(i)],
                                      order.below[static_cast<std::size_t>(j)]);
-    return nearestBound({false, &order.below}, order.scratch, i, j, fault);
+    return nearestBound({false, &order.below}, order.scratch, i, j, meet);
 }
 
 // A recorded table, when there is one, must be elementCount rows of elementCount entries.
@@ -214,10 +220,11 @@ std::string checkLattice(CountermodelOrder& order, const json& countermodel) {
     if (!fault.empty()) return fault;
     for (int i = 0; i < n; ++i) {
         for (int j = i; j < n; ++j) {
-            int join = joinOf(order, i, j, fault);
-            if (join < 0) return fault;
-            int meet = meetOf(order, i, j, fault);
-            if (meet < 0) return fault;
+            int join = -1;
+            int meet = -1;
+            fault = joinOf(order, i, j, join);
+            if (fault.empty()) fault = meetOf(order, i, j, meet);
+            if (!fault.empty()) return fault;
             for (auto [row, column] : {std::pair{i, j}, std::pair{j, i}}) {
                 fault = checkTableEntry(joinTable, "join", row, column, join, n);
                 if (fault.empty()) fault = checkTableEntry(meetTable, "meet", row, column, meet, n);
@@ -255,8 +262,9 @@ std::string evaluateTerms(CountermodelOrder& order, const CheckedSentence& terms
         int value = valueOf[static_cast<std::size_t>(node.operands.front())];
         for (std::size_t k = 1; k < node.operands.size(); ++k) {
             int operand = valueOf[static_cast<std::size_t>(node.operands[k])];
-            value = node.op == '*' ? meetOf(order, value, operand, fault)
-                                   : joinOf(order, value, operand, fault);
+            fault = node.op == '*' ? meetOf(order, value, operand, value)
+                                   : joinOf(order, value, operand, value);
+            if (!fault.empty()) return fault;
         }
         valueOf[id] = value;
     }
@@ -303,11 +311,9 @@ std::string checkRecordedSide(const EvaluatedTerms& evaluated, const json& recor
         std::string fault =
             std::string(side.textField) + " " + shownJson(*text) + " is not " + written;
         if (!text->is_string()) return label + ": " + fault;
-        std::string termFault;
-        if (findCheckedTerm(evaluated.terms, text->get_ref<const std::string&>(), termFault) !=
-            side.node) {
-            return label + ": " + fault;
-        }
+        int found = -1;
+        findCheckedTerm(evaluated.terms, text->get_ref<const std::string&>(), found);
+        if (found != side.node) return label + ": " + fault;
     }
     const json* element = jsonMember(recorded, side.elementField);
     if (element == nullptr) return {};

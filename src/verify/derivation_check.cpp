@@ -42,9 +42,8 @@ std::string readSide(const CheckedSentence& terms, const json& step, const char*
     const json* text = jsonMember(step, side);
     if (text == nullptr || !text->is_string())
         return label + ": " + side + " missing or not a text";
-    std::string fault;
-    node = findCheckedTerm(terms, text->get_ref<const std::string&>(), fault);
-    if (node < 0) return label + ": " + side + " " + shownJson(*text) + " " + fault;
+    std::string fault = findCheckedTerm(terms, text->get_ref<const std::string&>(), node);
+    if (!fault.empty()) return label + ": " + side + " " + shownJson(*text) + " " + fault;
     return {};
 }
 

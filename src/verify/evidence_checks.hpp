@@ -3,6 +3,9 @@
 // The two halves of the checker, one for each kind of evidence, and the careful reading of JSON
 // that both need: evidence may come from anywhere, so no field is trusted to exist or to have
 // its type.
+//
+// Every check of the checker reports in one way: it returns the fault as a text for a person,
+// empty when all is well, and hands what it finds through its last parameter.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>

@@ -125,9 +125,9 @@ std::string checkHeader(const SentenceLines& lines, const json& evidence) {
     return {};
 }
 
-// Reads the sentence of a record with the program's own reader, which checks the sections and the
-// variables; nothing is reduced. Empty when it is a sentence, else the report. Line numbers are
-// those of the data file.
+// Reads the sentence of a record with the program's own reader, which checks the sections, the
+// variables and every premise and conclusion line; nothing is reduced. Empty when it is a sentence,
+// else the report. Line numbers are those of the data file.
 std::string readSentence(const SentenceRecord& record, SentenceLines& lines) {
     std::istringstream noInput;
     std::ostringstream discarded;

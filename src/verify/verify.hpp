@@ -1,10 +1,13 @@
 #pragma once
 
 // The independent checker of a verdict's evidence. It shares only the data-file reader with the
-// decision: it parses the sentence's terms itself, builds the countermodel's order from its
-// covers, evaluates every premise and the conclusion as written, and checks a derivation step by
-// step by the rules of lattices. Nothing of the reduction, the closures or the evidence builder
-// is used, so a fault there cannot hide itself here.
+// decision, and with it the reader's refusals: the sections, the variables, and the checks of a
+// premise or conclusion line before it is taken (checkTermLine), so that the checker takes a
+// sentence exactly when the decision does. Nothing is reduced: it parses the sentence's terms
+// itself, builds the countermodel's order from its covers, evaluates every premise and the
+// conclusion as written, and checks a derivation step by step by the rules of lattices. Nothing
+// of the reduction's splitting, the closures or the evidence builder is used, so a fault there
+// cannot hide itself here.
 
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -16,7 +19,8 @@
 // the step (by id) or the element, cover or variable that fails.
 std::string checkEvidence(const SentenceLines& lines, const nlohmann::json& evidence);
 
-// The command: exit 0 when the evidence holds ("verified: ..." on out), 1 with the first failing
-// step or element named, 2 when a file cannot be read or is not a sentence/JSON (message on err).
+// The command: kAllHold when the evidence holds ("verified: ..." on out), kEvidenceFails with the
+// first failing step or element named ("not verified: ..." on out), kNotDecided when a file
+// cannot be read or is not a sentence or JSON (the message on err).
 int runVerify(const std::string& dataFile, const std::string& evidenceFile, std::ostream& out,
               std::ostream& err);

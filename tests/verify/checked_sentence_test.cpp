@@ -44,13 +44,13 @@ TEST(CheckedSentence, EqualTreesAreOneNodeAndOtherTreesAreNot) {
     // a, b, c, a*b, (a*b)*c, a*b*c: every subterm once.
     EXPECT_EQ(terms.nodes.size(), 6u);
 
-    std::string fault;
-    EXPECT_EQ(findCheckedTerm(terms, "(((a*b)))*c", fault), terms.premises[0].lhs);
-    EXPECT_EQ(findCheckedTerm(terms, "b*a", fault), -1);
-    EXPECT_EQ(fault, "is not a term of the sentence");
-    EXPECT_EQ(findCheckedTerm(terms, "d", fault), -1)
+    int node = -1;
+    EXPECT_EQ(findCheckedTerm(terms, "(((a*b)))*c", node), "");
+    EXPECT_EQ(node, terms.premises[0].lhs);
+    EXPECT_EQ(findCheckedTerm(terms, "b*a", node), "is not a term of the sentence");
+    EXPECT_EQ(node, -1);
+    EXPECT_EQ(findCheckedTerm(terms, "d", node), "is not a term of the sentence")
         << "declared, but in no premise or conclusion";
-    EXPECT_EQ(fault, "is not a term of the sentence");
     EXPECT_EQ(terms.nodes.size(), 6u) << "finding adds nothing";
 }
 
@@ -93,8 +93,9 @@ TEST(CheckedSentence, DeepNestingIsReadWithoutRecursion) {
     CheckedSentence terms;
     ASSERT_EQ(readCheckedSentence(linesWith({}, "a<b"), terms), "");
     std::string deep = std::string(200000, '(') + "a" + std::string(200000, ')');
-    std::string fault;
-    EXPECT_EQ(findCheckedTerm(terms, deep, fault), terms.conclusion.lhs);
+    int node = -1;
+    EXPECT_EQ(findCheckedTerm(terms, deep, node), "");
+    EXPECT_EQ(node, terms.conclusion.lhs);
 }
 
 }  // namespace
