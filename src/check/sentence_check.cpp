@@ -106,6 +106,12 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
     if (evidenceWanted) keepWhatEvidenceNeeds(checker);
     readyForNextSentence(store);
     SentenceResult result;
+    if (record.ctrlZLine > 0) {
+        // Not read: the dialogue would have read it only up to the Ctrl-Z.
+        result.error = kCtrlZBeforeTheEnd;
+        result.errorLine = record.ctrlZLine;
+        return result;
+    }
     if (!openDetailsFile(store, files)) {
         result.error = "the details file cannot be created: " + files.detailsPath.string();
         result.errorLine = record.firstLine;

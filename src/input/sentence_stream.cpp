@@ -43,6 +43,34 @@ bool takeBytes(SentenceStream& stream) {
 
 bool endsLine(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
 
+// Passes over the spaces, line ends and Ctrl-Z after a Ctrl-Z, counting the line ends, and keeps
+// the spaces that begin the line after the last of them (those past 255 change nothing). False
+// when the data ends before anything else: then the Ctrl-Z ends it.
+bool passBlankAfterCtrlZ(SentenceStream& stream, int& lineEnds) {
+    bool carriageReturn = stream.carriageReturnEnded;
+    stream.carriageReturnEnded = false;
+    stream.spacesCarried = 0;
+    for (;;) {
+        if (stream.at == stream.end && !takeBytes(stream)) return false;
+        const char c = stream.bytes[stream.at];
+        if (c == kLineFeed && carriageReturn) {
+            carriageReturn = false;
+        } else if (c == kCarriageReturn || c == kLineFeed) {
+            ++lineEnds;
+            carriageReturn = c == kCarriageReturn;
+            stream.spacesCarried = 0;
+        } else if (c == ' ') {
+            carriageReturn = false;
+            stream.spacesCarried = std::min(stream.spacesCarried + 1, kKeptLength);
+        } else if (c == kCtrlZ) {
+            carriageReturn = false;
+        } else {
+            return true;
+        }
+        ++stream.at;
+    }
+}
+
 // Adds a piece of the current line: up to 255 characters are kept; after them only the first
 // character other than a space, and only when no comment began before it.
 void keepPiece(SentenceStream& stream, std::string_view piece) {
@@ -75,6 +103,14 @@ bool readStreamLine(SentenceStream& stream) {
     stream.line.clear();
     stream.lineSettled = false;
     bool anything = false;
+    stream.lineNumber += stream.blankLinesPassed;
+    stream.blankLinesPassed = 0;
+    if (stream.spacesCarried > 0) {
+        // Text follows them: this line is there.
+        anything = true;
+        keepPiece(stream, std::string(stream.spacesCarried, ' '));
+        stream.spacesCarried = 0;
+    }
     for (;;) {
         if (stream.at == stream.end && !takeBytes(stream)) {
             stream.dataEnded = true;
@@ -99,8 +135,24 @@ bool readStreamLine(SentenceStream& stream) {
         if (k == count) continue;
         char ending = from[k];
         if (ending == kCtrlZ) {
-            stream.dataEnded = true;
-            break;
+            const int ctrlZLine = stream.lineNumber + 1;
+            ++stream.at;
+            int lineEnds = 0;
+            if (!passBlankAfterCtrlZ(stream, lineEnds)) {
+                stream.dataEnded = true;
+                break;
+            }
+            if (stream.strayCtrlZLine == 0) stream.strayCtrlZLine = ctrlZLine;
+            if (lineEnds == 0) {
+                // The line goes on after the Ctrl-Z.
+                anything = anything || stream.spacesCarried > 0;
+                keepPiece(stream, std::string(stream.spacesCarried, ' '));
+                stream.spacesCarried = 0;
+                continue;
+            }
+            stream.blankLinesPassed = lineEnds - 1;
+            ++stream.lineNumber;
+            return true;
         }
         ++stream.at;
         stream.carriageReturnEnded = ending == kCarriageReturn;
@@ -155,11 +207,19 @@ SentencePhase phaseAfter(SentencePhase phase, std::string_view view) {
     return phase;
 }
 
+// A Ctrl-Z read since the last record took one belongs to this record.
+void takeStrayCtrlZ(SentenceStream& stream, SentenceRecord& record) {
+    if (stream.strayCtrlZLine == 0) return;
+    if (record.ctrlZLine == 0) record.ctrlZLine = stream.strayCtrlZLine;
+    stream.strayCtrlZLine = 0;
+}
+
 }  // namespace
 
 bool readNextSentence(SentenceStream& stream, SentenceRecord& record) {
     record.text.clear();
     record.firstLine = 0;
+    record.ctrlZLine = 0;
     if (!stream.lineStartsNext) {
         for (;;) {
             if (!readStreamLine(stream)) return false;
@@ -171,6 +231,7 @@ bool readNextSentence(SentenceStream& stream, SentenceRecord& record) {
     }
     stream.lineStartsNext = false;
     record.firstLine = stream.lineNumber;
+    takeStrayCtrlZ(stream, record);
     appendLine(record, stream.line);
     // The reader looks for "\variables" from the "\name" line on.
     const bool variablesOnNameLine = holds(readerView(stream.line), "\\variables");
@@ -181,6 +242,7 @@ bool readNextSentence(SentenceStream& stream, SentenceRecord& record) {
             stream.lineStartsNext = true;
             return true;
         }
+        takeStrayCtrlZ(stream, record);
         appendLine(record, stream.line);
         if (phase == SentencePhase::EndLine) return true;
         if (phase == SentencePhase::NameLine && variablesOnNameLine) {

@@ -3,11 +3,15 @@
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A stream that holds any number of sentences, each from its "\name" line to its "\end" line, with
 // any text between them. Lines end at CR LF, at a CR alone or at a LF alone, so that files from
-// any editor read alike; a Ctrl-Z ends the data. Every record is cut along the sections exactly as
+// any editor read alike. A Ctrl-Z ends the data when nothing but spaces, line ends and more Ctrl-Z
+// follow it, as the dialogue reads it; one with text after it would drop that text in silence, so
+// it is passed over and marks the record it stands in (or the text above whose "\name" line) as
+// not to be read. Every record is cut along the sections exactly as
 // the reader reads them, so a stream with one sentence gives the reader the lines it would see in
 // a data file of its own.
 //
@@ -20,7 +24,13 @@
 struct SentenceRecord {
     std::string text;   // the sentence's lines from its "\name" line on, each ended by CR LF
     int firstLine = 0;  // line number of the "\name" line in the stream, from 1
+    int ctrlZLine = 0;  // line of a Ctrl-Z in it or in the text above it that has text after it; 0
+                        // for none
 };
+
+// The report of a record whose ctrlZLine is not 0.
+inline constexpr std::string_view kCtrlZBeforeTheEnd =
+    "a Ctrl-Z (character 26) with text after it: the dialogue would end the file here";
 
 // A line between sentences that looks like a misspelt "\name", for the hint when none is found.
 struct MisspeltLine {
@@ -38,12 +48,17 @@ struct SentenceStream {
     bool lineStartsNext = false;  // line is a "\name" line that starts the next record
     bool lineSettled = false;     // while line is read: nothing more of it is to be kept
 
-    std::vector<char> bytes{};         // taken from the stream buffer, not yet read
-    std::size_t at = 0;                // next byte of bytes to read
-    std::size_t end = 0;               // bytes[at..end) are still to be read
-    bool dataEnded = false;            // the physical end or a Ctrl-Z was reached
+    std::vector<char> bytes{};  // taken from the stream buffer, not yet read
+    std::size_t at = 0;         // next byte of bytes to read
+    std::size_t end = 0;        // bytes[at..end) are still to be read
+    bool dataEnded = false;     // the physical end or a Ctrl-Z that ends the data was reached
     bool carriageReturnEnded = false;  // the last line ended at a CR: a LF next belongs to it
     MisspeltLine nameLike{};           // the first such line before any sentence
+
+    // After a Ctrl-Z with text after it, the blank lines between are counted, not read.
+    int blankLinesPassed = 0;       // lines to add to lineNumber before the next line
+    std::size_t spacesCarried = 0;  // spaces that begin the next line, at most 255
+    int strayCtrlZLine = 0;         // line of such a Ctrl-Z not yet given to a record; 0 for none
 };
 
 // The next sentence of the stream; false when no "\name" line is left.

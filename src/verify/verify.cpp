@@ -129,6 +129,9 @@ std::string checkHeader(const SentenceLines& lines, const json& evidence) {
 // variables and every premise and conclusion line; nothing is reduced. Empty when it is a sentence,
 // else the report. Line numbers are those of the data file.
 std::string readSentence(const SentenceRecord& record, SentenceLines& lines) {
+    if (record.ctrlZLine > 0) {
+        return "line " + std::to_string(record.ctrlZLine) + ": " + std::string(kCtrlZBeforeTheEnd);
+    }
     std::istringstream noInput;
     std::ostringstream discarded;
     auto store = std::make_unique<ProblemStore>(noInput, discarded);

@@ -13,6 +13,7 @@
 
 #include "check/check_support.hpp"
 #include "check/random_data_files.hpp"
+#include "input/sentence_stream.hpp"
 #include "properties/lattice_sentences.hpp"
 #include "run/run_program.hpp"
 #include "support/scratch_directory.hpp"
@@ -86,11 +87,23 @@ bool hasOnlyCrLf(const std::string& text) {
     return true;
 }
 
+// A Ctrl-Z with more than blanks after it in a file with a sentence: the dialogue ends the file
+// there, and the check mode reports it rather than drop what follows.
+bool hasCtrlZBeforeText(const std::string& text) {
+    const std::size_t at = text.find('\x1a');
+    return at != std::string::npos &&
+           text.find_first_not_of(" \r\n\x1a", at) != std::string::npos &&
+           text.find("\\name") != std::string::npos;
+}
+
 // Expects the dialogue's outcome in check mode for every kind of line end; returns it.
 std::string expectSameOutcome(const std::string& crlfText, const std::string& label,
                               const ScratchDirectory& scratch) {
     const std::string dialogue = dialogueOutcome(crlfText, scratch.path / "data.txt");
-    EXPECT_EQ(checkOutcome(crlfText), dialogue) << label << "\n" << crlfText;
+    const std::string ctrlZ = "error: " + std::string(kCtrlZBeforeTheEnd);
+    EXPECT_EQ(checkOutcome(crlfText), hasCtrlZBeforeText(crlfText) ? ctrlZ : dialogue)
+        << label << "\n"
+        << crlfText;
     for (std::string_view lineEnd : {"\n", "\r"}) {
         const CommandRun crlf = runCommand({"check", "-j", "1", "-"}, crlfText);
         const CommandRun other =

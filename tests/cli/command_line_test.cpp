@@ -228,6 +228,24 @@ TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
         // The line of an error counts from the stream's start, past earlier sentences.
         {kHolds + withPremise("a<b<a"),
          "-:1: holds: Join bound\n-:16: error: 26: double occurrrence of < sign"},
+        // A Ctrl-Z ends the data only where nothing but blanks follow it; else the sentence it
+        // stands in, or below whose notes it stands, is not read, and the rest still is.
+        {kHolds + "\x1a\n" + kDoesNotHold + kHolds,
+         "-:1: holds: Join bound\n-:11: error: a Ctrl-Z (character 26) with text after it: the "
+         "dialogue would end the file here\n-:20: holds: Join bound"},
+        {"notes \x1a above\n" + kHolds,
+         "-:1: error: a Ctrl-Z (character 26) with text after it: the dialogue would end the file "
+         "here"},
+        {linesOf({"\\name", "N", "\\variables", "a b", "\\premises", "a<b\x1a b<a", "\\conclusion",
+                  "a<b", "\\end"}) +
+             kHolds,
+         "-:6: error: a Ctrl-Z (character 26) with text after it: the dialogue would end the file "
+         "here\n-:10: holds: Join bound"},
+        {kHolds + "\x1a \r\n  \n\x1a\x1a\r\n", "-: holds: Join bound"},
+        {linesOf({"\\name", "N", "\\variables", "a b", "\\premises", "\\conclusion", "a<b"}) +
+             "\x1a\n\n  \n",
+         "-:7: error: 16: \"\\end\" is missing"},
+        {kHolds + "\x1a then text, but no sentence\n", "-: holds: Join bound"},
     };
     for (const Case& c : cases) {
         CommandRun run = runCommand({"check", "-"}, c.text);

@@ -11,11 +11,14 @@ namespace {
 struct Cut {
     int firstLine;
     std::string text;
+    int ctrlZLine = 0;
     bool operator==(const Cut&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Cut& cut) {
-    return out << "line " << cut.firstLine << ": [" << cut.text << "]";
+    out << "line " << cut.firstLine << ": [" << cut.text << "]";
+    if (cut.ctrlZLine > 0) out << " Ctrl-Z on line " << cut.ctrlZLine;
+    return out;
 }
 
 // A stream buffer that hands out one byte at a time, so that every line end, a CR LF included,
@@ -39,7 +42,9 @@ std::vector<Cut> cutsOf(std::istream& input) {
     SentenceStream stream{&input};
     SentenceRecord record;
     std::vector<Cut> cuts;
-    while (readNextSentence(stream, record)) cuts.push_back({record.firstLine, record.text});
+    while (readNextSentence(stream, record)) {
+        cuts.push_back({record.firstLine, record.text, record.ctrlZLine});
+    }
     return cuts;
 }
 
@@ -99,10 +104,9 @@ TEST(SentenceStream, RecordsEndAtTheEndLineOrTheNextNameLine) {
          {{1, "\\name\r\nA\r\n\\variables\r\na\r\n\\premises\r\n"}, {6, "a<a\\name\r\nB\r\n"}}},
         // The name line is the name whatever it holds; a "\name" in a comment is no keyword.
         {"{\\name}\n\\name\n\\name\n{\\name}\n", {{2, "\\name\r\n\\name\r\n{\\name}\r\n"}}},
-        // The stream ends in the middle, and a Ctrl-Z ends it too.
+        // The stream ends in the middle.
         {"\\name\nA\n\\variables\na\n\\prem",
          {{1, "\\name\r\nA\r\n\\variables\r\na\r\n\\prem\r\n"}}},
-        {"\\name\nA\x1a\n\\variables\n\\name\nB\n", {{1, "\\name\r\nA\r\n"}}},
         // "\variables" on the name keyword line opens the variables section after the name line,
         // where a "\name" line then cuts the sentence.
         {"\\name \\variables\nN\na\n\\premises\n\\conclusion\na<a\n\\end\nafter\n",
@@ -116,6 +120,35 @@ TEST(SentenceStream, RecordsEndAtTheEndLineOrTheNextNameLine) {
            "after\r\n"}}},
         {"", {}},
         {"no sentence\nat all\n", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cutsOf(c.stream), c.expected) << c.stream;
+}
+
+TEST(SentenceStream, ACtrlZEndsTheDataOnlyBeforeBlanks) {
+    struct Case {
+        std::string stream;
+        std::vector<Cut> expected;
+    };
+    const Case cases[] = {
+        // Spaces, line ends and more Ctrl-Z after it: the data ends at it.
+        {"\\name\nA\x1a \r\n\n  \x1a\x1a\r", {{1, "\\name\r\nA\r\n"}}},
+        {"\\name\nA\x1a\\variables", {{1, "\\name\r\nA\\variables\r\n", 2}}},
+        // Text after it: the record it stands in is marked, and the next one is read as ever.
+        {"\\name\nA\x1a\n\\variables\n\\name\nB\n",
+         {{1, "\\name\r\nA\r\n\\variables\r\n", 2}, {4, "\\name\r\nB\r\n"}}},
+        // Within a line it is passed over, the spaces after it kept.
+        {"\\name\nA\x1a  B\n", {{1, "\\name\r\nA  B\r\n", 2}}},
+        // Blank lines after it are counted.
+        {"\\name\nA\x1a\r\n\r\n\n  \\variables\n\\name\nB\n",
+         {{1, "\\name\r\nA\r\n  \\variables\r\n", 2}, {6, "\\name\r\nB\r\n"}}},
+        {"\\name\r\x1a\r\n\rB\n", {{1, "\\name\r\n\r\nB\r\n", 2}}},
+        // In the text above a "\name" line, or on it, it marks that record.
+        {"note\x1a more\n\\name\nB\n", {{2, "\\name\r\nB\r\n", 1}}},
+        {kSentence + "\x1a\n" + kSentence,
+         {{1, withLineEnds(kSentence, "\r\n")}, {12, withLineEnds(kSentence, "\r\n"), 11}}},
+        {"\\name\nA\n\\name\x1a\nB\n", {{1, "\\name\r\nA\r\n"}, {3, "\\name\r\nB\r\n", 3}}},
+        // After the last sentence it drops nothing.
+        {kSentence + "\x1a text\n", {{1, withLineEnds(kSentence, "\r\n")}}},
     };
     for (const Case& c : cases) EXPECT_EQ(cutsOf(c.stream), c.expected) << c.stream;
 }

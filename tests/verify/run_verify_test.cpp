@@ -143,6 +143,9 @@ TEST(RunVerify, FilesThatCannotBeUsedEndWithStatus2) {
          "\\name\r\nx\r\n\\variables\r\na\r\n\\premises\r\na<a+\r\n\\conclusion\r\na<a\r\n"
          "\\end\r\n",
          goodEvidence, true, "premise 1 (line 6) right side ends with an operator"},
+        {"a Ctrl-Z with text after it", "notes\x1a\r\n" + goodData, goodEvidence, true,
+         "line 1: a Ctrl-Z (character 26) with text after it: the dialogue would end the file "
+         "here"},
     };
     for (const UnusableCase& c : cases) {
         ScratchDirectory scratch;
