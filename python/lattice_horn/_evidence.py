@@ -1,0 +1,296 @@
+"""The evidence of a verdict as Python objects: a countermodel or a derivation."""
+
+import json
+import re
+from collections import namedtuple
+
+from ._drawing import hasse_svg
+
+# A name as the data files and the sentence language write them, or one of the constants 0 and 1.
+_TOKEN = re.compile(r"\s*(?:([\w']+)|(\\/|/\\|[-+*()\u2228\u2227^]))", re.UNICODE)
+_JOINS = {"+", "\u2228", "\\/"}
+_MEETS = {"*", "\u2227", "/\\", "^"}
+
+
+def _tokens(term):
+    """The names and operators of a term; ValueError at a character that is neither."""
+    tokens = []
+    at = 0
+    text = term.rstrip()
+    while at < len(text):
+        found = _TOKEN.match(text, at)
+        if found is None:
+            raise ValueError(
+                "term %r: unexpected character %r at column %d" % (term, text[at], at + 1)
+            )
+        tokens.append(found.group(1) if found.group(1) is not None else found.group(2))
+        at = found.end()
+    return tokens
+
+
+def _parse(term):
+    """A term as a tree: a name (str) or (op, left, right) with op '+' or '*'.
+
+    A meet binds tighter than a join; both group to the left, which changes no value.
+    """
+    tokens = _tokens(term)
+    at = 0
+
+    def peek():
+        return tokens[at] if at < len(tokens) else None
+
+    def take():
+        nonlocal at
+        at += 1
+        return tokens[at - 1]
+
+    def operand():
+        token = peek()
+        if token == "(":
+            take()
+            inner = join()
+            if peek() != ")":
+                raise ValueError("term %r: ')' is missing" % term)
+            take()
+            return inner
+        if token is None or token in _JOINS or token in _MEETS or token == ")":
+            raise ValueError("term %r: an operand is missing" % term)
+        return take()
+
+    def meet():
+        left = operand()
+        while peek() in _MEETS:
+            take()
+            left = ("*", left, operand())
+        return left
+
+    def join():
+        left = meet()
+        while peek() in _JOINS:
+            take()
+            left = ("+", left, meet())
+        return left
+
+    tree = join()
+    if at != len(tokens):
+        raise ValueError("term %r: unexpected %r" % (term, tokens[at]))
+    return tree
+
+
+class Countermodel:
+    """A finite lattice in which every premise holds and the conclusion fails.
+
+    Elements are the numbers 0 .. size-1, 0 the least and size-1 the greatest.
+    """
+
+    def __init__(self, document, name=""):
+        self.name = name
+        self.size = int(document["elements"])
+        self.elements = list(range(self.size))
+        self.covers = [tuple(pair) for pair in document["covers"]]  # (lower, upper)
+        self.join = [list(row) for row in document["join"]]
+        self.meet = [list(row) for row in document["meet"]]
+        self.assignment = dict(document["assignment"])  # the user's names to elements
+        self.premises = list(document.get("premises", []))  # as written, with their elements
+        self.conclusion = document.get("conclusion")
+        construction = document.get("construction") or {}
+        refuted = document.get("smaller_sizes_refuted", construction.get("smaller_sizes_refuted"))
+        self.smaller_sizes_refuted = None if refuted is None else int(refuted)
+        self.note = construction.get("note", "")
+
+    def below(self, lower, upper):
+        """True when element lower <= element upper."""
+        return self.meet[lower][upper] == lower
+
+    def value(self, term):
+        """The element of a term over the sentence's variables (0 and 1 the bounds).
+
+        Meet binds tighter than join; '+', '*', '\u2228', '\u2227', '\\/', '/\\' and '^' are read.
+        """
+        tree = _parse(term) if isinstance(term, str) else term
+
+        def evaluate(node):
+            if isinstance(node, str):
+                if node in self.assignment:
+                    return self.assignment[node]
+                if node == "0":
+                    return 0
+                if node == "1":
+                    return self.size - 1
+                raise ValueError("%r is no variable of the sentence" % node)
+            op, left, right = node
+            table = self.join if op == "+" else self.meet
+            return table[evaluate(left)][evaluate(right)]
+
+        return evaluate(tree)
+
+    def labels(self):
+        """For every element, the variables assigned to it, in the sentence's order."""
+        names = [[] for _ in self.elements]
+        for variable, element in self.assignment.items():
+            names[element].append(variable)
+        return names
+
+    def to_networkx(self):
+        """A networkx DiGraph of the covering pairs, lower to upper; each node has 'variables'."""
+        import networkx
+
+        graph = networkx.DiGraph(name=self.name)
+        for element, variables in zip(self.elements, self.labels()):
+            graph.add_node(element, variables=variables)
+        graph.add_edges_from(self.covers)
+        return graph
+
+    def to_sage(self):
+        """The lattice as a Sage LatticePoset on the elements 0 .. size-1."""
+        try:
+            from sage.all import LatticePoset
+        except ImportError as missing:
+            raise ImportError(
+                "to_sage() needs SageMath (Debian's sagemath) on this Python interpreter"
+            ) from missing
+        return LatticePoset((self.elements, [list(pair) for pair in self.covers]))
+
+    def _repr_svg_(self):
+        return hasse_svg(self.size, self.covers, self.labels())
+
+    def __len__(self):
+        return self.size
+
+    def __repr__(self):
+        values = ", ".join("%s=%d" % item for item in self.assignment.items())
+        covers = " ".join("%d<%d" % pair for pair in self.covers)
+        return "Countermodel(%d elements; %s; covers %s)" % (self.size, values, covers)
+
+
+Step = namedtuple("Step", "id lhs rhs rule uses")
+
+_LATEX_OPERATORS = {"+": r" \vee ", "*": r" \wedge ", "(": "(", ")": ")"}
+
+
+def _latex_term(term):
+    parts = []
+    for token in _tokens(term):
+        if token in _JOINS:
+            parts.append(_LATEX_OPERATORS["+"])
+        elif token in _MEETS:
+            parts.append(_LATEX_OPERATORS["*"])
+        elif token in "()":
+            parts.append(token)
+        else:
+            name = token.replace("_", r"\_")
+            parts.append(name if len(token) == 1 else r"\mathit{%s}" % name)
+    return "".join(parts)
+
+
+class Derivation:
+    """A derivation of the conclusion: each step a premise or a rule applied to earlier steps."""
+
+    def __init__(self, document, name=""):
+        self.name = name
+        self.steps = [
+            Step(int(s["id"]), s["lhs"], s["rhs"], s["rule"], tuple(s["uses"])) for s in document
+        ]
+
+    def __len__(self):
+        return len(self.steps)
+
+    def __iter__(self):
+        return iter(self.steps)
+
+    def __getitem__(self, index):
+        return self.steps[index]
+
+    def to_latex(self):
+        """The steps as a LaTeX array, one numbered line a step with its rule and uses."""
+        lines = [r"\begin{array}{rlll}"]
+        for step in self.steps:
+            uses = ", ".join(str(u) for u in step.uses)
+            lines.append(
+                r"%d. & %s \leq %s & \text{%s} & %s \\"
+                % (step.id, _latex_term(step.lhs), _latex_term(step.rhs), step.rule, uses)
+            )
+        lines.append(r"\end{array}")
+        return "\n".join(lines)
+
+    def __repr__(self):
+        width = len(str(len(self.steps)))
+        lines = ["Derivation in %d steps:" % len(self.steps)]
+        for step in self.steps:
+            reason = step.rule + "".join(
+                ("; " if k == 0 else ", ") + str(u) for k, u in enumerate(step.uses)
+            )
+            lines.append(
+                "%*d. %s \u2264 %s   [%s]" % (width, step.id, step.lhs, step.rhs, reason)
+            )
+        return "\n".join(lines)
+
+
+class Result:
+    """The verdict on one sentence, with its evidence when it was asked for."""
+
+    __slots__ = ("holds", "name", "variables", "bounded", "sentence", "_document", "_parsed")
+
+    def __init__(self, holds, name, variables, bounded, evidence_json, sentence):
+        self.holds = holds  # True: the sentence holds in every lattice
+        self.name = name
+        self.variables = variables  # the user's variables, as a tuple of names
+        self.bounded = bounded  # 0 or 1 occurred: decided over bounded lattices
+        self.sentence = sentence  # what was decided, as given
+        self._document = evidence_json  # the evidence document's text, or None
+        self._parsed = None
+
+    @property
+    def evidence(self):
+        """The evidence document as a dict (None when decided with evidence=False)."""
+        if self._document is None:
+            return None
+        if self._parsed is None:
+            document = json.loads(self._document)
+            derivation = document.get("derivation")
+            countermodel = document.get("countermodel")
+            self._parsed = (
+                document,
+                Derivation(derivation, self.name) if derivation is not None else None,
+                Countermodel(countermodel, self.name) if countermodel is not None else None,
+            )
+        return self._parsed[0]
+
+    @property
+    def derivation(self):
+        """The derivation of a holding sentence; None otherwise."""
+        return self._parsed[1] if self.evidence is not None else None
+
+    @property
+    def countermodel(self):
+        """The countermodel of a failing sentence; None otherwise, or when none was found."""
+        return self._parsed[2] if self.evidence is not None else None
+
+    @property
+    def note(self):
+        """Why a failing sentence has no countermodel, when it has none; else empty."""
+        document = self.evidence
+        return "" if document is None else document.get("countermodel_note", "")
+
+    def to_json(self):
+        """The evidence document, as `check --evidence` writes it."""
+        if self._document is None:
+            raise ValueError("decided with evidence=False: there is no evidence document")
+        return json.dumps(self.evidence, indent=2, ensure_ascii=False) + "\n"
+
+    def __bool__(self):
+        return bool(self.holds)
+
+    def __repr__(self):
+        verdict = "holds" if self.holds else "does not hold"
+        text = "Result(%r: %s" % (self.name, verdict)
+        if self.bounded:
+            text += " in bounded lattices"
+        if self._document is not None:
+            if self.derivation is not None:
+                text += ", a derivation of %d steps" % len(self.derivation)
+            elif self.countermodel is not None:
+                text += ", a countermodel of %d elements" % self.countermodel.size
+            elif self.note:
+                text += ", no countermodel: " + self.note
+        return text + ")"

@@ -1,0 +1,336 @@
+// The module lattice_horn._core: the decision, its evidence and the checker, for the pure-Python
+// part of the package, which makes the objects a user sees. Every call hands plain values back
+// (tuples, texts); nothing of the engine crosses into Python, and no C++ exception does either.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/fatal_report.hpp"
+#include "check/check_hints.hpp"
+#include "check/sentence_check.hpp"
+#include "closure/closure_computation.hpp"
+#include "evidence/evidence.hpp"
+#include "input/sentence_reader.hpp"
+#include "input/sentence_stream.hpp"
+#include "verify/verify.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+// One sentence to decide, copied out of Python before the interpreter is let go.
+struct SentenceInput {
+    std::string text;      // a data file's text, or a record of one
+    std::string file;      // the evidence's "file" field
+    int lineOffset = 0;    // added to every line number of the text, 0 for a text of its own
+    bool evidence = true;  // the evidence document is wanted
+};
+
+enum class OutcomeKind { Holds, DoesNotHold, SentenceFault, InternalFault, OutOfMemory };
+
+// What became of one sentence, made without the interpreter.
+struct Outcome {
+    OutcomeKind kind = OutcomeKind::InternalFault;
+    std::string name;                    // the sentence's name
+    std::vector<std::string> variables;  // the user's variables, in the order declared
+    std::string evidence;                // the evidence document as JSON; empty when not wanted
+    std::string message;                 // for a fault: what is wrong
+    int line = 0;                        // for a sentence fault: its line, from 1; 0 for none
+    std::string hint;                    // for a sentence fault: a likely mistake, or empty
+    std::string lineText;                // for a sentence fault: the text it lies in, or empty
+};
+
+// The bytes of a record read in place, as the check mode reads them.
+struct RecordInput : std::istream {
+    explicit RecordInput(const std::string& text) : std::istream(nullptr), buffer(text) {
+        rdbuf(&buffer);
+    }
+    TextBuffer buffer;
+};
+
+// The engine's state of the calling thread, made with its first sentence and kept for the next.
+SentenceChecker& threadChecker() {
+    thread_local std::unique_ptr<SentenceChecker> checker;
+    if (!checker) {
+        auto made = std::make_unique<SentenceChecker>();
+        prepareChecker(*made);
+        made->lines = std::make_unique<SentenceLines>();
+        made->closureReasons = std::make_unique<ClosureReasons>();
+        made->reducedTexts = std::make_unique<std::vector<std::string>>();
+        checker = std::move(made);
+    }
+    return *checker;
+}
+
+// The text's one sentence; a fault in outcome when it holds none or more than one.
+bool onlyRecord(const SentenceInput& input, SentenceRecord& record, Outcome& outcome) {
+    RecordInput stream(input.text);
+    SentenceStream sentences{&stream};
+    int count = 0;
+    SentenceRecord next;
+    while (readNextSentence(sentences, next)) {
+        if (++count == 1) record = std::move(next);
+    }
+    if (count == 1) return true;
+    outcome.kind = OutcomeKind::SentenceFault;
+    if (count == 0) {
+        outcome.message = "no sentence: a data file starts its sentence with a \\name line";
+        outcome.hint = nameHintFor(sentences.nameLike);
+    } else {
+        outcome.message = "the text holds " + std::to_string(count) +
+                          " sentences, and one is decided at a time: read() gives them one by one";
+        outcome.line = input.lineOffset + record.firstLine;
+    }
+    return false;
+}
+
+void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
+                      const SentenceRecord& record, Outcome& outcome) {
+    ProblemStore& store = checker.store;
+    // The hooks are set only when the evidence is wanted: keeping reasons costs time.
+    store.sentenceLines = input.evidence ? checker.lines.get() : nullptr;
+    store.closureReasons = input.evidence ? checker.closureReasons.get() : nullptr;
+    store.reducedTexts = input.evidence ? checker.reducedTexts.get() : nullptr;
+    readyForNextSentence(store);
+    try {
+        useDataFile(store, std::make_unique<RecordInput>(record.text));
+        readSentenceSections(store);
+        computeClosures(store);
+    } catch (const FatalReport& report) {
+        const int lineInRecord = std::max(store.dataLineNumber, 1);
+        outcome.kind = report.kind == FatalKind::DataError ? OutcomeKind::SentenceFault
+                                                           : OutcomeKind::InternalFault;
+        outcome.message = report.message.view();
+        outcome.line = input.lineOffset + record.firstLine + lineInRecord - 1;
+        outcome.hint = hintFor(record, outcome.message, lineInRecord);
+        if (report.hasLineAbove) outcome.lineText = report.lineAbove.view();
+        useDataFile(store, nullptr);
+        return;
+    }
+    useDataFile(store, nullptr);
+    const bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+    outcome.kind = holds ? OutcomeKind::Holds : OutcomeKind::DoesNotHold;
+    outcome.name = store.sentenceName.view();
+    for (int v = 1; v <= store.userVarCount; ++v) {
+        outcome.variables.emplace_back(store.nameOf(v).view());
+    }
+    if (input.evidence) {
+        EvidencePlace place;
+        place.dataFile = input.file;
+        place.firstLine = input.lineOffset + record.firstLine;
+        outcome.evidence = buildEvidence(store, *checker.lines, holds, place)
+                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+// Decides one sentence on the calling thread; never throws.
+Outcome decideInput(const SentenceInput& input) noexcept {
+    Outcome outcome;
+    try {
+        SentenceRecord record;
+        if (onlyRecord(input, record, outcome)) {
+            decideRecordText(threadChecker(), input, record, outcome);
+        }
+    } catch (const std::bad_alloc&) {
+        outcome = Outcome{};
+        outcome.kind = OutcomeKind::OutOfMemory;
+        outcome.message = "out of memory";
+    } catch (const FatalReport& report) {
+        outcome = Outcome{};
+        outcome.kind = OutcomeKind::InternalFault;
+        outcome.message = report.message.view();
+    } catch (const std::exception& failure) {
+        outcome = Outcome{};
+        outcome.kind = OutcomeKind::InternalFault;
+        outcome.message = failure.what();
+    } catch (...) {
+        outcome = Outcome{};
+        outcome.kind = OutcomeKind::InternalFault;
+        outcome.message = "an unknown fault";
+    }
+    return outcome;
+}
+
+// Bytes as a Python text; a byte that starts no UTF-8 sequence becomes U+FFFD.
+py::str pythonText(std::string_view bytes) {
+    PyObject* text =
+        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// The outcome as the Python part reads it:
+//   ("holds" | "does not hold", name, variables, evidence JSON or None)
+//   ("sentence", message, line or None, hint, line text)   a fault of the sentence
+//   ("internal" | "memory", message)                        a fault of the program
+py::tuple pythonOutcome(const Outcome& outcome) {
+    switch (outcome.kind) {
+        case OutcomeKind::Holds:
+        case OutcomeKind::DoesNotHold: {
+            py::tuple variables(outcome.variables.size());
+            for (std::size_t i = 0; i < outcome.variables.size(); ++i) {
+                variables[i] = pythonText(outcome.variables[i]);
+            }
+            py::object evidence = py::none();
+            if (!outcome.evidence.empty()) evidence = pythonText(outcome.evidence);
+            return py::make_tuple(outcome.kind == OutcomeKind::Holds ? "holds" : "does not hold",
+                                  pythonText(outcome.name), variables, evidence);
+        }
+        case OutcomeKind::SentenceFault:
+            return py::make_tuple(
+                "sentence", pythonText(outcome.message),
+                outcome.line > 0 ? py::object(py::int_(outcome.line)) : py::object(py::none()),
+                pythonText(outcome.hint), pythonText(outcome.lineText));
+        case OutcomeKind::OutOfMemory:
+            return py::make_tuple("memory", pythonText(outcome.message));
+        case OutcomeKind::InternalFault:
+            break;
+    }
+    return py::make_tuple("internal", pythonText(outcome.message));
+}
+
+py::tuple decideOne(py::bytes text, const std::string& file, int lineOffset, bool evidence) {
+    SentenceInput input{std::string(text), file, lineOffset, evidence};
+    Outcome outcome;
+    {
+        py::gil_scoped_release released;
+        outcome = decideInput(input);
+    }
+    return pythonOutcome(outcome);
+}
+
+// Each of jobs threads takes the next sentence not yet taken; the outcomes keep the inputs' order.
+py::list decideMany(const py::list& inputs, bool evidence, int jobs) {
+    std::vector<SentenceInput> sentences;
+    sentences.reserve(inputs.size());
+    for (const py::handle item : inputs) {
+        auto entry = item.cast<py::tuple>();
+        sentences.push_back(SentenceInput{std::string(entry[0].cast<py::bytes>()),
+                                          entry[1].cast<std::string>(), entry[2].cast<int>(),
+                                          evidence});
+    }
+    std::vector<Outcome> outcomes(sentences.size());
+    {
+        py::gil_scoped_release released;
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i = next++; i < sentences.size(); i = next++) {
+                outcomes[i] = decideInput(sentences[i]);
+            }
+        };
+        const auto wanted = static_cast<std::size_t>(std::max(jobs, 1));
+        std::vector<std::thread> workers;
+        try {
+            for (std::size_t t = 1; t < std::min(wanted, sentences.size()); ++t) {
+                workers.emplace_back(work);
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those started and this one decide them all.
+        }
+        work();
+        for (std::thread& worker : workers) worker.join();
+    }
+    py::list results;
+    for (const Outcome& outcome : outcomes) results.append(pythonOutcome(outcome));
+    return results;
+}
+
+// The sentences of a data file's text: (record text, line of its \name line) each.
+py::list readRecords(py::bytes text) {
+    std::vector<SentenceRecord> records;
+    std::string nameHint;
+    {
+        std::string bytes(text);
+        py::gil_scoped_release released;
+        std::istringstream stream(bytes);
+        SentenceStream sentences{&stream};
+        SentenceRecord record;
+        while (readNextSentence(sentences, record)) records.push_back(std::move(record));
+        if (records.empty()) nameHint = nameHintFor(sentences.nameLike);
+    }
+    py::list result;
+    for (SentenceRecord& record : records) {
+        result.append(py::make_tuple(py::bytes(record.text), record.firstLine));
+    }
+    if (records.empty()) result.append(py::make_tuple(py::none(), pythonText(nameHint)));
+    return result;
+}
+
+// Checks evidence against the one sentence of a text, as the program's verify does; empty when it
+// holds, else the first failure. A text that holds no sentence, or one the reader refuses, is a
+// sentence fault.
+py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evidenceJson) {
+    SentenceInput input{std::string(text), "", lineOffset, false};
+    Outcome outcome;
+    std::string fault;
+    {
+        py::gil_scoped_release released;
+        try {
+            SentenceRecord record;
+            if (onlyRecord(input, record, outcome)) {
+                nlohmann::json evidence = nlohmann::json::parse(evidenceJson, nullptr, false);
+                SentenceLines lines;
+                std::istringstream noInput;
+                std::ostringstream discarded;
+                auto store = std::make_unique<ProblemStore>(noInput, discarded);
+                resetStore(*store);
+                allocateTables(*store);
+                store->sentenceLines = &lines;
+                store->reduceWhileReading = false;
+                useDataFile(*store, std::make_unique<RecordInput>(record.text));
+                try {
+                    readSentenceSections(*store);
+                    const int lineOffsetInText = input.lineOffset + record.firstLine - 1;
+                    for (int& line : lines.premiseLineNumbers) line += lineOffsetInText;
+                    lines.conclusionLineNumber += lineOffsetInText;
+                    fault = evidence.is_discarded() ? std::string("evidence: not JSON")
+                                                    : checkEvidence(lines, evidence);
+                    outcome.kind = OutcomeKind::Holds;
+                } catch (const FatalReport& report) {
+                    outcome.kind = OutcomeKind::SentenceFault;
+                    outcome.message = report.message.view();
+                    outcome.line = input.lineOffset + record.firstLine +
+                                   std::max(store->dataLineNumber, 1) - 1;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            outcome.kind = OutcomeKind::OutOfMemory;
+            outcome.message = "out of memory";
+        } catch (const std::exception& failure) {
+            outcome.kind = OutcomeKind::InternalFault;
+            outcome.message = failure.what();
+        } catch (const FatalReport& report) {
+            outcome.kind = OutcomeKind::InternalFault;
+            outcome.message = report.message.view();
+        }
+    }
+    if (outcome.kind == OutcomeKind::Holds) return pythonText(fault);
+    return pythonOutcome(outcome);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, module) {
+    module.doc() = "The engine of lattice_horn; use the package lattice_horn, not this module.";
+    module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
+               py::arg("evidence"));
+    module.def("decide_many", &decideMany, py::arg("inputs"), py::arg("evidence"), py::arg("jobs"));
+    module.def("read_records", &readRecords, py::arg("text"));
+    module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),
+               py::arg("evidence"));
+    module.attr("hardware_threads") = std::max(1u, std::thread::hardware_concurrency());
+}

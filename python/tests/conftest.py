@@ -1,0 +1,32 @@
+"""What every test of the module shares: the examples' folder and the program beside the build."""
+
+import os
+import pathlib
+
+import pytest
+
+EXAMPLES = pathlib.Path(
+    os.environ.get("LATTICE_HORN_EXAMPLES", pathlib.Path(__file__).parents[2] / "examples")
+)
+
+
+def expected_verdict(path):
+    """The verdict an example notes above its \\name line: True for "holds"."""
+    for line in path.read_text(errors="replace").splitlines():
+        if line.startswith("Expected verdict:"):
+            return line.split(":", 1)[1].strip() == "holds"
+    raise AssertionError("%s notes no expected verdict" % path)
+
+
+@pytest.fixture(scope="session")
+def examples():
+    found = sorted(EXAMPLES.glob("*.txt"))
+    assert found, "no examples in %s" % EXAMPLES
+    return found
+
+
+def data_file(name, variables, premises, conclusion):
+    """A data file's text with CR LF line ends."""
+    lines = ["\\name", name, "\\variables", variables, "\\premises", *premises]
+    lines += ["\\conclusion", conclusion, "\\end"]
+    return "\r\n".join(lines) + "\r\n"

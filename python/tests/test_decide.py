@@ -1,0 +1,212 @@
+"""Verdicts and their evidence as Python objects."""
+
+import json
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+import lattice_horn
+from conftest import data_file, expected_verdict
+
+# Premises and conclusion as a data file writes them, and whether the sentence holds.
+SENTENCES = [
+    (["a<c", "b<c"], "a+b<c", True),
+    ([], "a*b<a", True),
+    ([], "a<a+b", True),
+    ([], "a*(a+b)<a", True),
+    (["a<b", "b<c"], "a<c", True),
+    ([], "a<b", False),
+    ([], "a+b<a*b", False),
+    ([], "a*(b+c)<(a*b)+(a*c)", False),
+    (["a<c"], "(a+b)*c<a+(b*c)", False),
+    (["a*b<a*c", "a*c<a*b"], "a*(b+c)<a*b", False),
+    (["a+b<a+c", "a+c<a+b"], "a+b<a+(b*c)", False),
+    (["x<y", "y<x"], "x+z<y+z", True),
+]
+
+
+def lines_after(sentence, keyword):
+    lines = sentence.split("\r\n")
+    return lines[lines.index(keyword) + 1 :]
+
+
+def premise_sides(line):
+    left, right = line.split("<", 1)
+    return left, right
+
+
+@pytest.mark.parametrize("evidence", [True, False])
+def test_examples_get_their_noted_verdict(examples, evidence):
+    for path in examples:
+        sentences = lattice_horn.read(path)
+        assert len(sentences) == 1, path
+        result = lattice_horn.decide(sentences[0], evidence=evidence)
+        assert result.holds is expected_verdict(path), path
+        assert result.name and result.name in sentences[0]
+        assert result.bounded is False
+        assert result.variables == tuple(
+            lines_after(sentences[0], "\\variables")[0].replace(",", " ").split()
+        )
+        if evidence:
+            assert (result.derivation is not None) is result.holds, path
+            assert (result.countermodel is not None) is (not result.holds), path
+        else:
+            assert result.evidence is None and result.derivation is None
+            assert result.countermodel is None
+
+
+@pytest.mark.parametrize("premises, conclusion, holds", SENTENCES)
+def test_table_of_sentences(premises, conclusion, holds):
+    result = lattice_horn.decide(premises=premises, conclusion=conclusion, name="t")
+    assert result.holds is holds
+    names = []
+    for line in premises + [conclusion]:
+        for c in line:
+            if c.isalnum() and c not in names:
+                names.append(c)
+    assert result.variables == tuple(names)
+    assert lattice_horn.verify({"premises": premises, "conclusion": conclusion, "name": "t"},
+                               result)
+
+
+def failing_sentences(examples):
+    for path in examples:
+        sentence = lattice_horn.read(path)[0]
+        result = lattice_horn.decide(sentence)
+        if not result.holds:
+            lines = sentence.split("\r\n")
+            premises = lines[lines.index("\\premises") + 1 : lines.index("\\conclusion")]
+            conclusion = lines[lines.index("\\conclusion") + 1]
+            yield path, result, premises, conclusion
+    for premises, conclusion, holds in SENTENCES:
+        if not holds:
+            result = lattice_horn.decide(premises=premises, conclusion=conclusion)
+            yield conclusion, result, premises, conclusion
+
+
+def test_value_agrees_with_the_tables_on_every_premise_and_the_conclusion(examples):
+    seen = 0
+    for where, result, premises, conclusion in failing_sentences(examples):
+        model = result.countermodel
+        assert model is not None, where
+        for line in premises:
+            lhs, rhs = premise_sides(line)
+            assert model.below(model.value(lhs), model.value(rhs)), (where, line)
+        lhs, rhs = premise_sides(conclusion)
+        assert not model.below(model.value(lhs), model.value(rhs)), where
+        # The document's own elements of every side are those that value() finds.
+        for inequality in model.premises + [model.conclusion]:
+            assert model.value(inequality["lhs"]) == inequality["lhs_element"], where
+            assert model.value(inequality["rhs"]) == inequality["rhs_element"], where
+        seen += 1
+    assert seen >= 8
+
+
+def test_value_reads_precedence_constants_and_every_operator_spelling():
+    result = lattice_horn.decide(premises=[], conclusion="a*(b+c)<(a*b)+(a*c)")
+    model = result.countermodel
+    a, b, c = (model.assignment[n] for n in "abc")
+    join, meet = model.join, model.meet
+    assert model.value("a*b+c") == join[meet[a][b]][c]
+    assert model.value("a + b*c") == join[a][meet[b][c]]
+    assert model.value("a \u2227 (b \u2228 c)") == meet[a][join[b][c]]
+    assert model.value("a /\\ b \\/ c") == model.value("a^b+c")
+    assert model.value("0") == 0 and model.value("1") == model.size - 1
+    assert model.value("a+1") == model.size - 1 and model.value("a*0") == 0
+    for bad in ["a+", "(a", "a b", "d", "a$b", ""]:
+        with pytest.raises(ValueError):
+            model.value(bad)
+
+
+def test_countermodel_is_a_lattice_in_networkx():
+    networkx = pytest.importorskip("networkx")
+    result = lattice_horn.decide(premises=["a<c"], conclusion="(a+b)*c<a+(b*c)")
+    model = result.countermodel
+    graph = model.to_networkx()
+    assert isinstance(graph, networkx.DiGraph)
+    assert sorted(graph.nodes) == model.elements
+    assert sorted(graph.edges) == sorted(model.covers)
+    for name, element in model.assignment.items():
+        assert name in graph.nodes[element]["variables"]
+    # The covers' transitive closure is the lattice's order, as its meet table gives it.
+    for x in model.elements:
+        for y in model.elements:
+            reachable = x == y or networkx.has_path(graph, x, y)
+            assert reachable == model.below(x, y), (x, y)
+
+
+def test_countermodel_as_a_sage_lattice():
+    try:
+        import sage.all  # noqa: F401
+    except ImportError:
+        pytest.skip("SageMath is not installed for this interpreter (Debian: sagemath)")
+    model = lattice_horn.decide(premises=[], conclusion="a*(b+c)<(a*b)+(a*c)").countermodel
+    lattice = model.to_sage()
+    assert lattice.cardinality() == model.size
+    assert not lattice.is_distributive()
+
+
+def test_to_sage_without_sage_names_what_is_missing():
+    try:
+        import sage.all  # noqa: F401
+        pytest.skip("SageMath is installed")
+    except ImportError:
+        pass
+    model = lattice_horn.decide(premises=[], conclusion="a<b").countermodel
+    with pytest.raises(ImportError, match="SageMath"):
+        model.to_sage()
+
+
+def test_hasse_diagram_as_svg():
+    model = lattice_horn.decide(premises=[], conclusion="a*(b+c)<(a*b)+(a*c)").countermodel
+    svg = model._repr_svg_()
+    assert svg.startswith("<svg") and svg.rstrip().endswith("</svg>")
+    assert svg.count("<circle") == model.size
+    assert svg.count("<line") == len(model.covers)
+    for name in model.assignment:
+        assert name in svg
+
+
+def test_derivation_steps_latex_and_repr():
+    result = lattice_horn.decide(premises=["a<c", "b<c"], conclusion="a+b<c", name="Join bound")
+    derivation = result.derivation
+    assert [step.id for step in derivation] == list(range(1, len(derivation) + 1))
+    assert (derivation[-1].lhs, derivation[-1].rhs) == ("a+b", "c")
+    for step in derivation:
+        assert all(0 < used < step.id for used in step.uses)
+    assert {step.rule for step in derivation} == {"premise", "join-least"}
+    latex = derivation.to_latex()
+    assert latex.startswith(r"\begin{array}") and latex.endswith(r"\end{array}")
+    assert r"a \vee b \leq c" in latex
+    assert latex.count(r"\\") == len(derivation)
+    text = repr(derivation)
+    assert "1. " in text and "%d. a+b \u2264 c   [join-least" % len(derivation) in text
+    assert repr(result) == "Result('Join bound': holds, a derivation of %d steps)" % len(derivation)
+
+
+def test_latex_of_long_names_and_meets():
+    derivation = lattice_horn.decide(premises=["ab<c"], conclusion="ab*d<c").derivation
+    latex = derivation.to_latex()
+    assert r"\mathit{ab} \wedge d \leq c" in latex
+
+
+@pytest.mark.skipif("LATTICE_HORN_PROGRAM" not in os.environ, reason="the program's path is not set")
+def test_to_json_is_the_document_that_check_writes(examples, tmp_path):
+    program = os.environ["LATTICE_HORN_PROGRAM"]
+    for path in examples:
+        relative = os.path.relpath(path, tmp_path)
+        subprocess.run(
+            [program, "check", "-q", "--evidence", str(tmp_path / "out"), relative],
+            cwd=tmp_path, check=False,
+        )
+        written = json.loads((tmp_path / "out" / (path.stem + ".json")).read_text())
+        result = lattice_horn.decide(relative_to(tmp_path, relative))
+        assert json.loads(result.to_json()) == written, path
+
+
+def relative_to(folder, relative):
+    """A Sentence whose file is named as the program was given it."""
+    sentence = lattice_horn.read(folder / relative)[0]
+    return lattice_horn.Sentence(sentence, relative, sentence.line)

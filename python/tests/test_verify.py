@@ -1,0 +1,87 @@
+"""verify: the program's independent checker takes the evidence made here and refuses a changed one."""
+
+import copy
+import json
+
+import pytest
+
+import lattice_horn
+from conftest import data_file
+
+
+def changed(document, change):
+    made = copy.deepcopy(document)
+    change(made)
+    return made
+
+
+def move_variable(document):
+    model = document["countermodel"]
+    name = sorted(model["assignment"])[0]
+    model["assignment"][name] = (model["assignment"][name] + 1) % model["elements"]
+
+
+def swap_join_entry(document):
+    join = document["countermodel"]["join"]
+    join[1][2], join[2][1] = 0, 0
+
+
+def drop_a_cover(document):
+    document["countermodel"]["covers"].pop()
+
+
+def change_a_rule(document):
+    steps = document["derivation"]
+    steps[-1]["rule"] = "premise"
+
+
+def drop_a_step(document):
+    document["derivation"].pop(0)
+
+
+def flip_the_verdict(document):
+    document["verdict"] = "holds" if document["verdict"] == "does not hold" else "does not hold"
+
+
+def rename(document):
+    document["name"] = "another"
+
+
+FAILING = {"premises": [], "conclusion": "a*(b+c)<(a*b)+(a*c)"}
+HOLDING = {"premises": ["a<c", "b<c"], "conclusion": "a+b<c"}
+
+
+@pytest.mark.parametrize(
+    "sentence, change",
+    [(FAILING, move_variable), (FAILING, swap_join_entry), (FAILING, drop_a_cover),
+     (FAILING, flip_the_verdict), (FAILING, rename), (HOLDING, change_a_rule),
+     (HOLDING, drop_a_step), (HOLDING, flip_the_verdict)],
+)
+def test_verify_refuses_a_changed_document(sentence, change):
+    result = lattice_horn.decide(**sentence)
+    assert lattice_horn.verify(sentence, result)
+    assert lattice_horn.verify(sentence, result.evidence)
+    assert lattice_horn.verify(sentence, result.to_json())
+    document = changed(result.evidence, change)
+    assert not lattice_horn.verify(sentence, document)
+    assert lattice_horn.verify_fault(sentence, document)
+
+
+def test_verify_checks_against_the_sentence_given(examples):
+    for path in examples:
+        sentence = lattice_horn.read(path)[0]
+        result = lattice_horn.decide(sentence)
+        assert lattice_horn.verify_fault(sentence, result) == "", path
+    holding = lattice_horn.decide(**HOLDING)
+    other = dict(HOLDING, premises=["a<c"])
+    assert not lattice_horn.verify(other, holding)
+    assert "not JSON" in lattice_horn.verify_fault(HOLDING, "{not json")
+    assert lattice_horn.verify_fault({"premises": ["a<"], "conclusion": "a<b"}, holding).startswith(
+        "the sentence:"
+    )
+    unreadable = data_file("n", "a, b", [], "a<b").replace("\\end", "\\edn")
+    with pytest.raises(lattice_horn.SentenceError, match="17:"):
+        lattice_horn.verify(unreadable, holding)
+    with pytest.raises(TypeError):
+        lattice_horn.verify(HOLDING, 3)
+    json.loads(holding.to_json())
