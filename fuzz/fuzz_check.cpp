@@ -59,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRecordLines(record);
         const SentenceResult result = decideRecord(sharedChecker(), record, SentenceFiles{});
         if (result.verdict == Verdict::Error) {
-            check(isOneOf(result.error, kReaderMessages) ||
-                  isOneOf(result.error, kReductionMessages));
+            check(isDataFileMessage(result.error));
             check(result.errorLine >= record.firstLine && result.errorLine <= stream.lineNumber);
         } else {
             check(result.variables >= 1 && result.variables <= 255);

@@ -35,7 +35,8 @@ inline constexpr std::string_view kReductionMessages[] = {
 };
 
 // The reports of the data-file reader itself, the checks of premise and conclusion lines
-// included; any premise or conclusion side may also end with one of the reduction's.
+// included; any premise or conclusion side may also end with one of the reduction's, except for
+// its design guards.
 inline constexpr std::string_view kReaderMessages[] = {
     "9: \"\\name\" is missing form file",
     "10: \"\\variables\" is missing form file",
@@ -51,6 +52,15 @@ inline constexpr std::string_view kReaderMessages[] = {
     "79: \"@\" is not allowed in a term",
     "80: line longer than 255 characters",
     "81: operator missing next to a parenthesis",
+    "83: operand missing before an operator",
+    "84: empty parentheses",
+};
+
+// The reduction's guards of its own design: the checks of premise and conclusion lines keep every
+// data file from them, so that reading one ends with them only through a fault of the program.
+inline constexpr std::string_view kDesignMessages[] = {
+    "22:",
+    "31: at outer",
 };
 
 template <typename Messages>
@@ -59,4 +69,10 @@ bool isOneOf(std::string_view message, const Messages& messages) {
         if (message == known) return true;
     }
     return false;
+}
+
+// A report that reading a data file may end with.
+inline bool isDataFileMessage(std::string_view message) {
+    return (isOneOf(message, kReaderMessages) || isOneOf(message, kReductionMessages)) &&
+           !isOneOf(message, kDesignMessages);
 }

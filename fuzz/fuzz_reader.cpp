@@ -47,9 +47,19 @@ std::vector<ModelLine> modelLines(std::string_view bytes) {
 }
 
 // What a premise or conclusion line must be for the sentence to be read as written: no "@", no
-// name of more than four characters, and parentheses that pair up on each side of the first "<".
+// name of more than four characters, no "()", no operator first on a side or right after "(" or
+// another operator, and parentheses that pair up on each side of the first "<".
 bool readableAsWritten(std::string_view line) {
     if (line.find('@') != std::string_view::npos) return false;
+    if (line.find("()") != std::string_view::npos) return false;
+    bool operandDue = true;
+    bool sawSign = false;
+    for (char c : line) {
+        const bool isOperator = c == '*' || c == '+';
+        if (isOperator && operandDue) return false;
+        operandDue = isOperator || c == '(' || (c == '<' && !sawSign);
+        sawSign = sawSign || c == '<';
+    }
     std::size_t nameRun = 0;
     for (char c : line) {
         bool endsName = c == '(' || c == ')' || c == '*' || c == '+' || c == '<';
@@ -135,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         readSentenceSections(store);
     } catch (const FatalReport& report) {
-        check(isOneOf(report.message.view(), kReaderMessages) ||
-              isOneOf(report.message.view(), kReductionMessages));
+        check(isDataFileMessage(report.message.view()));
+        check(report.kind == FatalKind::DataError);
         // The 256th name is counted before it is refused; nothing reads the count after that.
         bool refusedName = report.message == "11: too many variables";
         check(store.varCount >= 0 && store.varCount <= kMaxVariables + (refusedName ? 1 : 0));

@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     check(last == "  Press <enter> to quit");
     const std::string& message = lines[lines.size() - 2];
     const std::string& heading = lines[lines.size() - 3];
-    check(heading == "Error in data:" || heading == "Error in program designing:");
-    check(isOneOf(message, kReaderMessages) || isOneOf(message, kReductionMessages));
+    check(heading == "Error in data:");
+    check(isDataFileMessage(message));
     // The bell line may follow a prompt, which has no line end of its own.
     check(lines[lines.size() - 4].ends_with("\a"));
     // Every question had an answer, the console and the details file can be written, the file can

@@ -94,38 +94,54 @@ bool isPlainSide(std::string_view text, int from, int to, char sideOperator) {
 }
 
 void checkTermLine(std::string_view line) {
-    // One pass finds all four faults; they are reported in this order whatever their places.
+    // One pass finds all the faults; they are reported in this order whatever their places.
     bool hasAt = false;
     bool nameTooLong = false;
     bool unbalanced = false;
     // A name written against a parenthesis, as in x(a+b)y: the reduction would take the layer
     // off as if it were a pair of parentheses and decide a sentence that was never written.
     bool nameAgainstParenthesis = false;
+    // "()", and an operator with no operand before it: the reduction would meet an empty operand,
+    // a fault of its own design rather than of the line.
+    bool emptyParentheses = false;
+    bool operandMissing = false;
     std::size_t nameRun = 0;
     bool afterClosing = false;  // the character before was ")"
+    bool afterOpening = false;  // the character before was "("
+    bool operandDue = true;     // at the start of a side, after "(" or after an operator
     bool sawSign = false;
     int depth = 0;  // of the side under way
     for (char c : line) {
         bool closing = false;
+        bool opening = false;
+        bool due = false;
         switch (c) {
             case '(':
                 if (nameRun > 0) nameAgainstParenthesis = true;
                 ++depth;
                 nameRun = 0;
+                opening = true;
+                due = true;
                 break;
             case ')':
                 if (--depth < 0) unbalanced = true;
+                if (afterOpening) emptyParentheses = true;
                 nameRun = 0;
                 closing = true;
                 break;
             case '*':
             case '+':
+                if (operandDue) operandMissing = true;
                 nameRun = 0;
+                due = true;
                 break;
             case '<':
                 // Only the first "<" divides the sides: a later one pairs nothing up.
                 if (!sawSign && depth != 0) unbalanced = true;
-                if (!sawSign) depth = 0;
+                if (!sawSign) {
+                    depth = 0;
+                    due = true;
+                }
                 sawSign = true;
                 nameRun = 0;
                 break;
@@ -135,6 +151,8 @@ void checkTermLine(std::string_view line) {
                 if (++nameRun > kMaxNameLength) nameTooLong = true;
         }
         afterClosing = closing;
+        afterOpening = opening;
+        operandDue = due;
     }
     if (depth != 0) unbalanced = true;
     if (hasAt) reportDataError("79: \"@\" is not allowed in a term", line);
@@ -143,6 +161,8 @@ void checkTermLine(std::string_view line) {
     if (nameAgainstParenthesis) {
         reportDataError("81: operator missing next to a parenthesis", line);
     }
+    if (emptyParentheses) reportDataError("84: empty parentheses", line);
+    if (operandMissing) reportDataError("83: operand missing before an operator", line);
 }
 
 int enclosingPairs(std::string_view text, int from, int to) {

@@ -22,8 +22,9 @@ bool isPlainSide(std::string_view text, int from, int to, char sideOperator);
 
 // Refuses a premise or conclusion line, spaces deleted, that could not be reduced as it is
 // written: an "@" (the auxiliary names are the program's own), a name of more than four
-// characters, parentheses that do not pair up on either side of the first "<", or a name written
-// against a parenthesis with no operator between them.
+// characters, parentheses that do not pair up on either side of the first "<", a name written
+// against a parenthesis with no operator between them, "()", or a "+" or "*" with no operand
+// before it (first on a side, right after "(" or right after another operator).
 void checkTermLine(std::string_view line);
 // The number of pairs of parentheses that enclose the whole range from..to, each "(" matched by
 // the ")" at the other end; 0 when the range is not one term in parentheses.

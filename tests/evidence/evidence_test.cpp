@@ -138,13 +138,16 @@ TEST(Evidence, ALongChainAtTheLimits) {
     EXPECT_EQ(countermodel["countermodel"]["elements"], 2);
 }
 
-// Lines that the reduction takes although they are no terms cannot be shown as evidence.
+// Lines that the reduction takes although they are no terms cannot be shown as evidence, and a
+// line that is no term is a fault of the data file, never one of the program's design.
 TEST(Evidence, EveryLineThatGetsAVerdictIsMadeOfTerms) {
     // Every premise over a, b, "+", "*" and parentheses of up to five characters, on either side:
     // a sentence the decision answers is one whose lines are terms, so it always has evidence.
+    // The same sides in the conclusion, where a compound side is reduced as a premise too.
     const std::string alphabet = "ab+*()";
     std::vector<std::string> sides = {""};
     int decided = 0;
+    int refused = 0;
     for (int length = 1; length <= 5; ++length) {
         std::vector<std::string> longer;
         for (const std::string& side : sides) {
@@ -152,16 +155,27 @@ TEST(Evidence, EveryLineThatGetsAVerdictIsMadeOfTerms) {
         }
         sides = std::move(longer);
         for (const std::string& side : sides) {
-            for (const std::string& premise : {side + "<c", "c<" + side}) {
-                DecidedSentence sentence =
-                    decideForEvidence(sentenceFile("odd", "a, b, c", {premise}, "a<c"));
-                if (sentence.report.has_value()) continue;
-                ++decided;
-                EXPECT_NO_THROW(evidenceFor(sentence)) << premise;
+            for (const std::string& line : {side + "<c", "c<" + side}) {
+                for (bool asPremise : {true, false}) {
+                    DecidedSentence sentence = decideForEvidence(
+                        asPremise ? sentenceFile("odd", "a, b, c", {line}, "a<c")
+                                  : sentenceFile("odd", "a, b, c", {"a<b"}, line));
+                    if (sentence.report.has_value()) {
+                        ++refused;
+                        EXPECT_EQ(sentence.report->kind, FatalKind::DataError)
+                            << line << (asPremise ? " as premise: " : " as conclusion: ")
+                            << sentence.report->message.view();
+                        continue;
+                    }
+                    ++decided;
+                    EXPECT_NO_THROW(evidenceFor(sentence)) << line;
+                }
             }
         }
     }
-    EXPECT_GE(decided, 100);  // the table is not all refusals: 108 lines are answered
+    // The table is not all refusals, nor all answers: 216 of its 37320 sentences are answered.
+    EXPECT_GE(decided, 200);
+    EXPECT_GE(refused, 10000);
 }
 
 }  // namespace

@@ -542,6 +542,8 @@ TEST(ReadSentenceSections, LinesThatCannotBeReadAsWrittenAreRefused) {
     const std::string long61 = "61: variable-name too long";
     const std::string unbalanced78 = "78: unbalanced parentheses";
     const std::string long80 = "80: line longer than 255 characters";
+    const std::string missing83 = "83: operand missing before an operator";
+    const std::string empty84 = "84: empty parentheses";
     const std::string spaced = repeatedText("a + ", 66) + "a < b";  // 269 characters
     ASSERT_EQ(kFullPremise.size(), 255u);
     const RefusedLineCase cases[] = {
@@ -572,6 +574,12 @@ TEST(ReadSentenceSections, LinesThatCannotBeReadAsWrittenAreRefused) {
          std::nullopt},
         {"the long variables line before its invalid character",
          "x_1" + std::string(252, ' ') + "w\r\n", "", "a<b", long80, std::nullopt},
+        {"a join first in a premise", "a b\r\n", "+ a < b\r\n", "a<b", missing83, "+a<b"},
+        {"a meet first on the right side", "a b\r\n", "a<*b\r\n", "a<b", missing83, "a<*b"},
+        {"two meets in the conclusion", "a b\r\n", "", "a**b<a", missing83, "a**b<a"},
+        {"an operator after ( in the conclusion", "a b\r\n", "", "a<(+b)", missing83, "a<(+b)"},
+        {"empty parentheses in a premise", "a b\r\n", "( ) < a\r\n", "a<b", empty84, "()<a"},
+        {"empty parentheses in the conclusion", "a b\r\n", "a<b\r\n", "a<b*()", empty84, "a<b*()"},
         {"a keyword beyond the 255th character is no keyword",
          std::string(255, ' ') + "\\premises\r\n", "", "a<b", long80, std::nullopt},
     };

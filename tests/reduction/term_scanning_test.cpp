@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -218,6 +219,18 @@ struct TermLineCase {
     std::optional<std::string_view> message;  // nothing: the line is taken
 };
 
+void expectTermLines(std::span<const TermLineCase> cases) {
+    for (const TermLineCase& c : cases) {
+        SCOPED_TRACE(std::string(c.line));
+        auto report = fatalReportOf([&] { checkTermLine(c.line); });
+        if (c.message) {
+            expectReport(report, FatalKind::DataError, *c.message, c.line);
+        } else {
+            EXPECT_FALSE(report.has_value()) << report->message.view();
+        }
+    }
+}
+
 TEST(CheckTermLine, EachRuleOnBothSidesOfItsEdge) {
     const TermLineCase cases[] = {
         {"a*b<c+d", std::nullopt},
@@ -254,15 +267,53 @@ TEST(CheckTermLine, EachRuleOnBothSidesOfItsEdge) {
         {"(abcde<b", "61: variable-name too long"},
         {"x(a<b", "78: unbalanced parentheses"},
     };
-    for (const TermLineCase& c : cases) {
-        SCOPED_TRACE(std::string(c.line));
-        auto report = fatalReportOf([&] { checkTermLine(c.line); });
-        if (c.message) {
-            expectReport(report, FatalKind::DataError, *c.message, c.line);
-        } else {
-            EXPECT_FALSE(report.has_value()) << report->message.view();
-        }
-    }
+    expectTermLines(cases);
+}
+
+// An operand that is missing where the reduction would look for one, at every place of a term and
+// on both sides of the "<": the line is refused before anything of it is reduced.
+TEST(CheckTermLine, AnEmptyOperandIsRefusedWhereverItStands) {
+    const std::string_view missing83 = "83: operand missing before an operator";
+    const std::string_view empty84 = "84: empty parentheses";
+    const TermLineCase cases[] = {
+        {"a+(b*c)<d", std::nullopt},
+        {"(a)<b", std::nullopt},
+        {"a<((b))", std::nullopt},
+        {"(a*b)+(c*d)<(a+b)*c", std::nullopt},
+        {"a+<b", std::nullopt},  // an operator last is the reduction's "82"
+        // First on a side.
+        {"+a<b", missing83},
+        {"*a<b", missing83},
+        {"a<*b", missing83},
+        {"a<+b", missing83},
+        {"+a", missing83},  // no "<": the line is one side
+        // Right after "(", at the front of a side and deep within it.
+        {"(+a)<b", missing83},
+        {"a*(b+(*c+d))<b", missing83},
+        {"a<(+b)", missing83},
+        {"a<c+((*b)*a)", missing83},
+        // Right after another operator, every pair of them.
+        {"a++b<c", missing83},
+        {"a**b<a", missing83},
+        {"a+*b<c", missing83},
+        {"a<b*+c", missing83},
+        {"a<(b+c)**d", missing83},
+        // Only the first "<" divides the sides: after a later one the reduction says "26".
+        {"a<b<+c", std::nullopt},
+        // Empty parentheses, wherever they stand, also against an operand missing elsewhere.
+        {"()<a", empty84},
+        {"a<()", empty84},
+        {"a*()<b", empty84},
+        {"a<b+(())", empty84},
+        {"+a<()", empty84},
+        {"(()+a)<b", empty84},
+        // The earlier checks come first.
+        {"+a<(b", "78: unbalanced parentheses"},
+        {"a()<b", "81: operator missing next to a parenthesis"},
+        {"+abcde<b", "61: variable-name too long"},
+        {"@<()", "79: \"@\" is not allowed in a term"},
+    };
+    expectTermLines(cases);
 }
 
 TEST(EnclosingPairs, OnlyPairsThatEncloseTheWholeRange) {
