@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view kDetailsExtension = ".det";
 constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot", ".svg"};
 constexpr std::size_t kOutputFlushLength = 1 << 16;
-constexpr std::size_t kTasksPerJob = 64;
 // The clock is looked at for the progress line once every this many sentences.
 constexpr long kSentencesBetweenProgressLooks = 64;
 
@@ -85,16 +84,21 @@ void writeProgress(ResultWriter& writer, Clock::time_point now) {
 }
 
 // A progress line once the work has taken a second (at once when forced), then a few a second.
-void updateProgress(ResultWriter& writer) {
-    if (!progressWanted(writer.options) ||
-        writer.tally.done() % kSentencesBetweenProgressLooks != 0)
-        return;
+void progressIfDue(ResultWriter& writer) {
+    if (!progressWanted(writer.options)) return;
     const Clock::time_point now = Clock::now();
     if (!writer.options.progress && now - writer.start < std::chrono::seconds(1)) return;
     if (writer.progressLength > 0 && now - writer.lastProgress < std::chrono::milliseconds(250)) {
         return;
     }
     writeProgress(writer, now);
+}
+
+void updateProgress(ResultWriter& writer) {
+    if (!progressWanted(writer.options) ||
+        writer.tally.done() % kSentencesBetweenProgressLooks != 0)
+        return;
+    progressIfDue(writer);
 }
 
 void finishProgress(ResultWriter& writer) {
@@ -104,25 +108,32 @@ void finishProgress(ResultWriter& writer) {
     writer.err << '\n' << std::flush;
 }
 
-void writeTask(ResultWriter& writer, const CheckTask& task) {
-    const SentenceResult& result = task.result;
-    switch (result.verdict) {
+void countResult(Tally& tally, Verdict verdict) {
+    switch (verdict) {
         case Verdict::Holds:
-            ++writer.tally.holds;
+            ++tally.holds;
             break;
         case Verdict::DoesNotHold:
-            ++writer.tally.doNotHold;
+            ++tally.doNotHold;
             break;
         case Verdict::Error:
-            ++writer.tally.errors;
+            ++tally.errors;
             break;
     }
+}
+
+void appendTaskLine(std::string& output, const CheckOptions& options, const CheckTask& task) {
+    ResultPlace place;
+    place.file = options.files[task.fileIndex];
+    place.line = task.kind == TaskKind::Sentence ? task.record.firstLine : 0;
+    place.lineShown = task.severalInFile;
+    appendResultLine(output, options.format, place, task.result);
+}
+
+void writeTask(ResultWriter& writer, const CheckTask& task) {
+    countResult(writer.tally, task.result.verdict);
     if (!writer.options.quiet) {
-        ResultPlace place;
-        place.file = writer.options.files[task.fileIndex];
-        place.line = task.kind == TaskKind::Sentence ? task.record.firstLine : 0;
-        place.lineShown = task.severalInFile;
-        appendResultLine(writer.buffer, writer.options.format, place, result);
+        appendTaskLine(writer.buffer, writer.options, task);
         if (writer.buffer.size() >= kOutputFlushLength) flushOutput(writer);
     }
     updateProgress(writer);
@@ -236,6 +247,13 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
     }
 }
 
+// True when the stream has taken all it was given and its source has nothing more ready: a pipe
+// that waits for its writer.
+bool streamWaits(const SentenceStream* stream) {
+    return stream != nullptr && stream->at == stream->end && stream->input != nullptr &&
+           stream->input->rdbuf() != nullptr && stream->input->rdbuf()->in_avail() <= 0;
+}
+
 // One thread: each task is decided and written as soon as it is published.
 struct SequentialSink {
     const CheckOptions& options;             // what to write besides the verdict
@@ -252,71 +270,111 @@ struct SequentialSink {
             writeTask(writer, tasks[i]);
         }
         // A pipe that has nothing more yet: what is done is shown before waiting for it.
-        if (stream != nullptr && stream->at == stream->end && stream->input != nullptr &&
-            stream->input->rdbuf() != nullptr && stream->input->rdbuf()->in_avail() <= 0) {
-            flushOutput(writer);
-        }
+        if (streamWaits(stream)) flushOutput(writer);
     }
 };
 
-// Several threads: tasks go round a ring of fixed size, so that memory does not grow with the
-// number of sentences; the reader waits when the ring is full, and the writer takes the results
-// in the order of the ring. Workers take tasks in small batches and a thread is woken only when
-// it waits, so that the lock is not what limits the rate.
-struct TaskRing {
-    explicit TaskRing(std::size_t capacity, int jobs)
-        : tasks(capacity), decided(capacity, 0), jobs(static_cast<std::size_t>(jobs)) {}
-    std::vector<CheckTask> tasks;         // task n is tasks[n % size], for n from written on
-    std::vector<char> decided;            // decided[i]: tasks[i] is ready to be written
-    std::size_t jobs;                     // worker threads
-    std::mutex mutex;                     // guards every field below and decided
-    std::condition_variable workReady;    // a task was published, or the input ended
-    std::condition_variable resultReady;  // the task to be written next was decided
-    std::condition_variable slotFree;     // a task was written
-    std::size_t published = 0;            // tasks handed on by the reader
-    std::size_t taken = 0;                // tasks taken by a worker
-    std::size_t written = 0;              // tasks written
+// Several threads. The reader cuts the input into batches of sentences, each handed on whole
+// with one lock; a worker decides a whole batch and makes its output lines; the writer writes
+// the batches' lines in input order. Batches go round a ring of fixed size, so that memory does
+// not grow with the number of sentences: the reader waits when the ring is full. A lock is taken a
+// few times a batch, never a sentence, and a thread is woken only when it waits.
+constexpr std::size_t kBatchSentences = 64;
+// A batch is handed on once its texts hold this many bytes: sentences at the limits go a few at a
+// time, and the ring holds a few megabytes at most.
+constexpr std::size_t kBatchBytes = 1 << 16;
+constexpr std::size_t kBatchesPerJob = 4;
+
+// Sentences that travel together from the reader to a worker and on to the writer.
+struct TaskBatch {
+    std::vector<CheckTask> tasks;  // [0, count) are the batch's; the rest keep their room
+    std::size_t count = 0;         // tasks in the batch
+    std::size_t textBytes = 0;     // bytes of the records' texts in the batch
+    std::string output;            // the batch's output lines, made by its worker
+    Tally tally;                   // the batch's results
+    bool decided = false;          // a worker has decided every task and made output and tally
+};
+
+struct BatchRing {
+    explicit BatchRing(std::size_t capacity) : batches(capacity) {}
+    std::vector<TaskBatch> batches;       // batch n is batches[n % size], for n from written on
+    std::mutex mutex;                     // guards the fields below and every batch's decided
+    std::condition_variable workReady;    // a batch was published, or the input ended
+    std::condition_variable resultReady;  // the batch to be written next was decided
+    std::condition_variable slotFree;     // a batch was written
+    std::size_t published = 0;            // batches handed on by the reader
+    std::size_t taken = 0;                // batches taken by a worker
+    std::size_t written = 0;              // batches written
     int workersWaiting = 0;               // workers asleep on workReady
     bool writerWaiting = false;           // the writer is asleep on resultReady
     bool readerWaiting = false;           // the reader is asleep on slotFree
-    bool inputEnded = false;              // the reader has published its last task
+    bool inputEnded = false;              // the reader has published its last batch
     std::string readerFailure;            // why the reader stopped early; empty when it did not
 
-    CheckTask& at(std::size_t n) { return tasks[n % tasks.size()]; }
+    TaskBatch& at(std::size_t n) { return batches[n % batches.size()]; }
 };
 
-constexpr std::size_t kLargestBatch = 16;
+// The reader's side of the ring: it fills batch number published, which no other thread looks at
+// until it is handed on.
+struct BatchSink {
+    BatchRing& ring;                         // where the reader publishes
+    bool filling = false;                    // the reader owns ring.at(ring.published)
+    const SentenceStream* stream = nullptr;  // the stream being read
 
-struct RingSink {
-    TaskRing& ring;  // where the reader publishes
-
-    void reading(const SentenceStream*) {}
+    void reading(const SentenceStream* current) { stream = current; }
     CheckTask& slot(int k) {
-        std::unique_lock lock(ring.mutex);
-        const std::size_t n = ring.published + static_cast<std::size_t>(k);
-        while (n >= ring.written + ring.tasks.size()) {
-            ring.readerWaiting = true;
-            ring.slotFree.wait(lock);
+        if (!filling) {
+            std::unique_lock lock(ring.mutex);
+            while (ring.published >= ring.written + ring.batches.size()) {
+                ring.readerWaiting = true;
+                ring.slotFree.wait(lock);
+            }
+            ring.readerWaiting = false;
+            filling = true;
         }
-        ring.readerWaiting = false;
-        return ring.at(n);
+        // Only the reader changes published: it may be read without the lock here.
+        TaskBatch& batch = ring.at(ring.published);
+        // Room for both tasks a file's start asks for, before either is handed out: the first
+        // must stay where it is while the second is filled.
+        if (batch.tasks.size() < batch.count + 2) batch.tasks.resize(batch.count + 2);
+        return batch.tasks[batch.count + static_cast<std::size_t>(k)];
     }
     void publish(int count) {
+        TaskBatch& batch = ring.at(ring.published);
+        for (int i = 0; i < count; ++i) {
+            batch.textBytes += batch.tasks[batch.count++].record.text.size();
+        }
+        // What a pipe has given so far is decided before the reader waits for more.
+        if (batch.count >= kBatchSentences || batch.textBytes >= kBatchBytes ||
+            streamWaits(stream)) {
+            handOver();
+        }
+    }
+    void handOver() {
+        if (!filling) return;
         bool wake = false;
         {
             std::lock_guard lock(ring.mutex);
-            ring.published += static_cast<std::size_t>(count);
+            ++ring.published;
             wake = ring.workersWaiting > 0;
         }
+        filling = false;
         if (wake) ring.workReady.notify_one();
     }
 };
 
-void readIntoRing(TaskRing& ring, const CheckOptions& options, std::istream& standardInput) {
-    RingSink sink{ring};
+void readIntoRing(BatchRing& ring, const CheckOptions& options, std::istream& standardInput) {
+    BatchSink sink{ring};
     try {
         produceTasks(options, standardInput, sink);
+        sink.handOver();
     } catch (const std::exception& failure) {
+        // The batch being filled is dropped: its last task may not be whole.
+        if (sink.filling) {
+            TaskBatch& batch = ring.at(ring.published);
+            batch.count = 0;
+            batch.textBytes = 0;
+        }
         std::lock_guard lock(ring.mutex);
         ring.readerFailure = failure.what();
     }
@@ -328,10 +386,21 @@ void readIntoRing(TaskRing& ring, const CheckOptions& options, std::istream& sta
     ring.resultReady.notify_all();
 }
 
-void decideFromRing(TaskRing& ring, SentenceChecker& checker, const CheckOptions& options) {
+// Decides every task of a batch and makes its output lines and tally, without the lock.
+void decideBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
+    batch.output.clear();
+    batch.tally = Tally{};
+    for (std::size_t i = 0; i < batch.count; ++i) {
+        CheckTask& task = batch.tasks[i];
+        decideTask(checker, task, options);
+        countResult(batch.tally, task.result.verdict);
+        if (!options.quiet) appendTaskLine(batch.output, options, task);
+    }
+}
+
+void decideFromRing(BatchRing& ring, SentenceChecker& checker, const CheckOptions& options) {
     for (;;) {
-        std::size_t first = 0;
-        std::size_t count = 0;
+        std::size_t n = 0;
         {
             std::unique_lock lock(ring.mutex);
             while (ring.taken == ring.published && !ring.inputEnded) {
@@ -340,33 +409,38 @@ void decideFromRing(TaskRing& ring, SentenceChecker& checker, const CheckOptions
                 --ring.workersWaiting;
             }
             if (ring.taken == ring.published) return;
-            const std::size_t waiting = ring.published - ring.taken;
-            count = std::clamp<std::size_t>(waiting / ring.jobs, 1, kLargestBatch);
-            first = ring.taken;
-            ring.taken += count;
+            n = ring.taken++;
             // Work is left for another worker that sleeps.
             if (ring.taken < ring.published && ring.workersWaiting > 0) ring.workReady.notify_one();
         }
-        for (std::size_t n = first; n < first + count; ++n)
-            decideTask(checker, ring.at(n), options);
+        decideBatch(ring.at(n), checker, options);
         bool wake = false;
         {
             std::lock_guard lock(ring.mutex);
-            for (std::size_t n = first; n < first + count; ++n) {
-                ring.decided[n % ring.tasks.size()] = 1;
-            }
-            wake = ring.writerWaiting && ring.written >= first && ring.written < first + count;
+            ring.at(n).decided = true;
+            wake = ring.writerWaiting && ring.written == n;
         }
         if (wake) ring.resultReady.notify_one();
     }
 }
 
-void writeFromRing(TaskRing& ring, ResultWriter& writer) {
+// Adds a decided batch's lines and counts to what is written.
+void writeBatch(ResultWriter& writer, const TaskBatch& batch) {
+    writer.buffer += batch.output;
+    writer.tally.holds += batch.tally.holds;
+    writer.tally.doNotHold += batch.tally.doNotHold;
+    writer.tally.errors += batch.tally.errors;
+    if (writer.buffer.size() >= kOutputFlushLength) flushOutput(writer);
+    progressIfDue(writer);
+}
+
+void writeFromRing(BatchRing& ring, ResultWriter& writer) {
     std::unique_lock lock(ring.mutex);
     for (;;) {
-        auto ready = [&] { return ring.decided[ring.written % ring.tasks.size()] != 0; };
+        auto ready = [&] { return ring.written < ring.published && ring.at(ring.written).decided; };
         auto finished = [&] { return ring.inputEnded && ring.written == ring.published; };
         if (!ready() && !finished()) {
+            // What is written so far is shown before waiting.
             lock.unlock();
             flushOutput(writer);
             lock.lock();
@@ -377,19 +451,14 @@ void writeFromRing(TaskRing& ring, ResultWriter& writer) {
             ring.writerWaiting = false;
         }
         if (!ready()) return;
-        // Every decided task in order, written outside the lock.
-        std::size_t end = ring.written;
-        while (end < ring.written + ring.tasks.size() &&
-               ring.decided[end % ring.tasks.size()] != 0) {
-            ++end;
-            if (end - ring.written >= kLargestBatch) break;
-        }
-        const std::size_t from = ring.written;
+        TaskBatch& batch = ring.at(ring.written);
         lock.unlock();
-        for (std::size_t n = from; n < end; ++n) writeTask(writer, ring.at(n));
+        writeBatch(writer, batch);
+        batch.count = 0;
+        batch.textBytes = 0;
         lock.lock();
-        for (std::size_t n = from; n < end; ++n) ring.decided[n % ring.tasks.size()] = 0;
-        ring.written = end;
+        batch.decided = false;
+        ++ring.written;
         if (ring.readerWaiting) ring.slotFree.notify_one();
     }
 }
@@ -492,7 +561,7 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
             failure = error.what();
         }
     } else {
-        TaskRing ring(kTasksPerJob * static_cast<std::size_t>(options.jobs), options.jobs);
+        BatchRing ring(kBatchesPerJob * static_cast<std::size_t>(options.jobs));
         std::vector<std::unique_ptr<SentenceChecker>> checkers;
         for (int j = 0; j < options.jobs; ++j) {
             checkers.push_back(std::make_unique<SentenceChecker>());

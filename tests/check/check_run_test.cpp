@@ -48,7 +48,8 @@ TEST(CheckRun, AnyNumberOfJobsGivesTheSameOutput) {
     // A sentence that lost its "\name" line is text between sentences.
     EXPECT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 1900);
     EXPECT_EQ(one.status, 2);
-    for (const char* jobs : {"2", "4", "7"}) {
+    // Few jobs fill the ring of batches and make the reader wait; many leave some without work.
+    for (const char* jobs : {"2", "3", "4", "7", "8", "13", "16", "32"}) {
         const CommandRun many = runCommand({"check", "-j", jobs, "-"}, corpus);
         EXPECT_EQ(many.out, one.out) << jobs << " jobs";
         EXPECT_EQ(many.status, one.status);
