@@ -376,6 +376,11 @@ int nameLineOf(std::string_view text) {
 
 }  // namespace
 
+std::string drawHasseDiagram(const std::filesystem::path& dotPath,
+                             const std::filesystem::path& svgPath) {
+    return drawDiagram(dotPath, svgPath);
+}
+
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place) {
     return recordEvidence(store, lines, holds, place).document;

@@ -1,0 +1,60 @@
+#pragma once
+
+// Deciding one sentence of the language in process, with its evidence in the user's words.
+//
+// The sentence is translated into the engine's sentences (input/language_translation.hpp), each
+// decided by the reader, the reduction and the closures as a data file is. The evidence is the
+// engine's, read back: every engine name replaced by the user's variable, 0, 1 or the term that a
+// definitional variable names. A derivation's premise steps become the user's premises; a
+// definition's premise d<t becomes t <= t (reflexivity); a bound of 0 or 1 becomes the rule
+// "least" (0 <= t) or "greatest" (t <= 1). For an equation as the conclusion, the derivations of
+// both inequalities stand in one list. A countermodel is cut down to the interval between the
+// elements of 0 and 1, where 0 is the least element and 1 the greatest, and renumbered.
+//
+// What this header offers:
+//   decideLanguageSentence   a parsed sentence: verdict, counts, evidence document;
+//   decideLanguageText       the same from one line of text, with a parse error's column;
+//   writeLanguageEvidence    the .json, .txt, and for a failing sentence .dot and .svg files.
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/language_translation.hpp"
+#include "input/sentence_language.hpp"
+
+enum class LanguageVerdict { Holds, DoesNotHold, Error };
+
+struct LanguageDecision {
+    LanguageVerdict verdict = LanguageVerdict::Error;
+    std::string name;            // the sentence's name, or its text when it has none
+    std::string text;            // the sentence as the answers show it
+    bool bounded = false;        // decided over bounded lattices: 0 or 1 occurs
+    int variables = 0;           // the user's variables
+    int auxiliaryVariables = 0;  // the engine's others: 0/1, definitional, the reduction's
+    int reducedPremises = 0;     // over the engine sentences
+    int passes = 0;              // closure passes over the engine sentences
+    std::string error;           // why there is no verdict; empty unless verdict is Error
+    int errorColumn = 0;         // for a parse error: the column, from 1; 0 otherwise
+    std::string hint;            // for a parse error: a likely fix; empty for none
+    nlohmann::json evidence;     // the document, null unless asked for and decided
+};
+
+// Where the sentence stands, for the evidence's "file" and "line" fields.
+struct LanguagePlace {
+    std::string file = "<command line>";
+    int line = 1;
+};
+
+LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
+                                        const LanguagePlace& place = {}, bool withEvidence = true);
+LanguageDecision decideLanguageText(std::string_view text, const LanguagePlace& place = {},
+                                    bool withEvidence = true);
+
+// The files of the evidence as check --evidence writes them; the paths written, in order.
+// Throws std::runtime_error naming a file that cannot be written.
+std::vector<std::filesystem::path> writeLanguageEvidence(const nlohmann::json& evidence,
+                                                         const std::filesystem::path& directory,
+                                                         const std::string& stem);

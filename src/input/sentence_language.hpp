@@ -1,0 +1,133 @@
+#pragma once
+
+// The sentence language: Horn sentences written as on paper, one to a line.
+//
+//   sentence  := [name ":"] [premises arrow] relation
+//   premises  := [relation {("," | ";") relation}]
+//   relation  := term ("<=" | "≤" | "<" | ">=" | "≥" | "=") term
+//   term      := meetTerm {join meetTerm}            join: "+"  "∨"  "\/"
+//   meetTerm  := factor {meet factor}                meet: "*"  "∧"  "/\"  "^"
+//   factor    := variable | "0" | "1" | "(" term ")"
+//   arrow     := "=>" | "⇒" | "->" | "|-" | "⊢"
+//   variable  := letter {letter | digit | "_" | "'"}  (any length, letter case counts)
+//
+// Meet binds tighter than join; both are associative, so a*b*c is one meet of three operands and
+// (a*b)*c a meet whose first operand is a meet. "<" means less than or equal to, as in data files.
+// 0 and 1 are the least and the greatest element: a sentence that uses them is about bounded
+// lattices. Everything from "#" or "%" to the end of a line is a comment.
+//
+// What this header offers:
+//   parseLanguageSentence   one sentence from its text, or the first error with its column;
+//   languageTermText and    the terms and the sentence printed back in the user's spelling,
+//   languageSentenceText    with normalised spacing and only the parentheses that are needed;
+//   languageLines           the sentences of a sentence file, continued lines joined;
+//   isSentenceFileText      whether a text is a sentence file rather than a data file;
+//   pointedError            "FILE:LINE:COLUMN: error: ..." with the line and a caret below it.
+// The translation into the engine's data files is in input/language_translation.hpp.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TermKind { Variable, Least, Greatest, Meet, Join };
+
+struct LanguageTerm {
+    TermKind kind = TermKind::Variable;
+    std::string name;                    // a variable's name as written; empty otherwise
+    std::vector<LanguageTerm> operands;  // two or more for a meet or a join; none otherwise
+};
+
+enum class RelationKind { LessEqual, GreaterEqual, Equal };
+
+struct LanguageRelation {
+    LanguageTerm lhs;
+    LanguageTerm rhs;
+    RelationKind kind = RelationKind::LessEqual;
+};
+
+// How the user wrote the operators, so that answers can be given in the same signs.
+struct LanguageSpelling {
+    std::string join = " + ";         // with its spacing: " + ", " ∨ ", " \/ "
+    std::string meet = "*";           // "*", "∧", " /\ ", "^"
+    std::string lessEqual = "<=";     // "<=", "≤" or "<"
+    std::string greaterEqual = ">=";  // ">=" or "≥"
+};
+
+struct LanguageSentence {
+    std::string name;                        // before the colon; empty when none was given
+    std::vector<LanguageRelation> premises;  // in order, as written
+    LanguageRelation conclusion;             // the one relation after the arrow
+    std::vector<std::string> variables;      // the names that occur, in order of first occurrence
+    bool bounded = false;                    // 0 or 1 occurs: decided over bounded lattices
+    LanguageSpelling spelling;               // the signs the user chose
+};
+
+struct LanguageError {
+    std::size_t offset = 0;  // byte of the text where the fault is, from 0
+    int column = 0;          // the same place counted in characters, from 1
+    std::string message;     // "missing operand after \"+\""
+    std::string hint;        // a likely fix; empty for none
+};
+
+struct LanguageParse {
+    bool ok = false;
+    LanguageSentence sentence;  // when ok
+    LanguageError error;        // when not ok: the first fault of the sentence
+};
+
+// Parentheses nested deeper than this are refused, so that no reading, printing or reduction
+// recursion can exhaust the stack.
+constexpr int kMaxLanguageNesting = 200;
+
+LanguageParse parseLanguageSentence(std::string_view text);
+
+// The term with only the parentheses that precedence needs: a join inside a meet, and a meet
+// inside a meet or a join inside a join (which the user grouped).
+std::string languageTermText(const LanguageTerm& term, const LanguageSpelling& spelling = {});
+// "lhs <= rhs", ">=" and "=" kept as written.
+std::string languageRelationText(const LanguageRelation& relation,
+                                 const LanguageSpelling& spelling = {});
+// The sentence without its name: "premise, premise => conclusion", or the conclusion alone.
+std::string languageSentenceText(const LanguageSentence& sentence);
+// The sentence's name, or its text when it has none: what the result line shows.
+std::string languageSentenceName(const LanguageSentence& sentence);
+
+// The two inequalities lhs <= rhs of a relation: one for <= and >=, two for = (lhs <= rhs first).
+std::vector<LanguageRelation> inequalitiesOf(const LanguageRelation& relation);
+
+// A piece of a sentence that comes from one line of the file.
+struct LinePiece {
+    std::size_t offset = 0;  // where the line's content starts in the sentence's text
+    int line = 0;            // line number in the file, from 1
+    std::string lineText;    // the whole line as it stands in the file, without its line end
+};
+
+// One sentence of a sentence file: its lines, comments removed, continuations joined.
+struct LanguageLine {
+    std::string text;               // what is parsed
+    std::vector<LinePiece> pieces;  // one per line of the file that it takes, in order
+};
+
+// Every sentence of a sentence file: a line that is neither empty nor only a comment is one; a
+// line that ends in "\" goes on in the next line, the "\" taken off. A line that ends in the meet
+// "/\" goes on too, the meet kept. Lines end at LF, CR LF or CR.
+std::vector<LanguageLine> languageLines(std::string_view fileText);
+
+// Where a byte of a sentence stands in its file: line and column (characters, from 1), and the
+// line's text.
+struct SourcePlace {
+    int line = 0;
+    int column = 0;
+    std::string lineText;
+};
+SourcePlace placeOf(const LanguageLine& sentence, std::size_t offset);
+
+// A text is a sentence file when none of its lines holds "\name", any other section keyword of a
+// data file, or a misspelt "\name" line: such a text stays a data file and its reader's reports.
+bool isSentenceFileText(std::string_view text);
+
+// "FILE:LINE:COLUMN: error: MESSAGE (hint: HINT)", then the line and a caret under the column;
+// every line ended by "\n".
+std::string pointedError(std::string_view file, const SourcePlace& place, std::string_view message,
+                         std::string_view hint);
