@@ -116,7 +116,7 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
                                                            : OutcomeKind::InternalFault;
         outcome.message = report.message.view();
         outcome.line = input.lineOffset + record.firstLine + lineInRecord - 1;
-        outcome.hint = hintFor(record, outcome.message, lineInRecord);
+        outcome.hint = hintFor(record, store, report, lineInRecord);
         if (report.hasLineAbove) outcome.lineText = report.lineAbove.view();
         useDataFile(store, nullptr);
         return;

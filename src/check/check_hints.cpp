@@ -11,8 +11,8 @@ namespace {
 
 // The reports that a premise or conclusion line can end with.
 constexpr std::string_view kTermLineMessages[] = {
-    "22:", "23:", "25:", "26:", "29:", "31:", "32:", "35:",
-    "36:", "39:", "40:", "46:", "61:", "78:", "79:", "80:",
+    "22:", "23:", "25:", "26:", "29:", "31:", "32:", "35:", "36:", "39:",
+    "40:", "46:", "61:", "78:", "79:", "80:", "81:", "82:", "83:", "84:",
 };
 
 constexpr std::string_view kKeywords[] = {"\\name", "\\variables", "\\premises", "\\conclusion",
@@ -86,6 +86,214 @@ std::string relationSignHint(std::string_view line) {
     return {};
 }
 
+std::string quoted(std::string_view text) {
+    std::string result = "\"";
+    result += text;
+    result += '"';
+    return result;
+}
+
+std::string lineText(const SentenceRecord& record, int lineInRecord) {
+    return "line " + std::to_string(record.firstLine + lineInRecord - 1);
+}
+
+bool isTermSeparator(char c) {
+    return c == '(' || c == ')' || c == '*' || c == '+' || c == '<' || c == ' ';
+}
+
+bool isNameSeparator(char c) { return c == ' ' || c == ','; }
+
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The first name of a premise or conclusion side that names no variable, as the reduction reads
+// names: runs of at most four characters between operators and parentheses.
+std::string undeclaredNameHint(const ProblemStore& store, std::string_view side) {
+    std::size_t i = 0;
+    while (i < side.size()) {
+        if (isTermSeparator(side[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < side.size() && !isTermSeparator(side[end]) && end - i < kMaxNameLength) ++end;
+        const std::string_view name = side.substr(i, end - i);
+        i = end;
+        if (findVariable(store, name) != 0) continue;
+        std::string hint = quoted(name) + " is not a declared variable";
+        for (int v = 1; v <= store.userVarCount; ++v) {
+            const std::string_view declared = store.variableTable[std::size_t(v - 1)].view();
+            if (std::equal(name.begin(), name.end(), declared.begin(), declared.end(),
+                           [](char x, char y) { return lowerCase(x) == lowerCase(y); })) {
+                hint += " (letter case counts: " + quoted(declared) + " is)";
+                break;
+            }
+        }
+        return hint;
+    }
+    return {};
+}
+
+// The record's lines of the variables section, as the reader finds them: after the first line
+// from line 3 on that holds "\variables" once its spaces are deleted, up to the line that holds
+// "\premises".
+std::vector<int> variablesLines(const SentenceRecord& record) {
+    const int count = recordLineCount(record);
+    int n = 3;
+    for (; n <= count; ++n) {
+        std::string squeezed(withoutComment(recordLine(record, n)));
+        std::erase(squeezed, ' ');
+        if (squeezed.find("\\variables") != std::string::npos) break;
+    }
+    std::vector<int> lines;
+    for (++n; n <= count; ++n) {
+        if (withoutComment(recordLine(record, n)).find("\\premises") != std::string::npos) break;
+        lines.push_back(n);
+    }
+    return lines;
+}
+
+// The first name of the variables section that an earlier one already gave, with both lines.
+std::string twiceDeclaredHint(const SentenceRecord& record) {
+    std::vector<std::pair<std::string_view, int>> seen;  // each name with its line in the record
+    for (int n : variablesLines(record)) {
+        std::string_view rest = withoutComment(recordLine(record, n));
+        while (!rest.empty()) {
+            if (isNameSeparator(rest[0])) {
+                rest.remove_prefix(1);
+                continue;
+            }
+            std::size_t k = 0;
+            while (k < rest.size() && !isNameSeparator(rest[k])) ++k;
+            const std::string_view name = rest.substr(0, k);
+            rest.remove_prefix(k);
+            auto earlier = std::find_if(seen.begin(), seen.end(),
+                                        [&](const auto& entry) { return entry.first == name; });
+            if (earlier == seen.end()) {
+                seen.emplace_back(name, n);
+                continue;
+            }
+            std::string hint = quoted(name) + " is declared twice";
+            if (earlier->second == n) return hint + ", on " + lineText(record, n);
+            return hint + ": on " + lineText(record, earlier->second) + " and on " +
+                   lineText(record, n);
+        }
+    }
+    return {};
+}
+
+// A name of more than four characters in the line, in a term or among the variables.
+std::string longNameHint(std::string_view line) {
+    line = withoutComment(line);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (isTermSeparator(line[i]) || line[i] == ',') {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < line.size() && !isTermSeparator(line[end]) && line[end] != ',') ++end;
+        if (end - i > kMaxNameLength) {
+            return quoted(line.substr(i, end - i)) + " is longer than 4 characters";
+        }
+        i = end;
+    }
+    return {};
+}
+
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The first character of a variables line that is neither a name's nor a separator, whole when it
+// is the first byte of a UTF-8 sequence.
+std::string invalidCharacterHint(std::string_view line) {
+    line = withoutComment(line);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (isNameCharacter(line[i]) || isNameSeparator(line[i])) continue;
+        std::size_t end = i + 1;
+        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+        return quoted(line.substr(i, end - i)) +
+               " cannot stand in a name: names are letters and digits, separated by spaces or "
+               "commas";
+    }
+    return {};
+}
+
+// A side without the pairs of parentheses around the whole of it.
+std::string_view withoutEnclosingPairs(std::string_view side) {
+    while (side.size() >= 2 && side.front() == '(' && side.back() == ')') {
+        int depth = 0;
+        std::size_t close = 0;
+        for (std::size_t i = 0; i < side.size() && close == 0; ++i) {
+            depth += side[i] == '(' ? 1 : side[i] == ')' ? -1 : 0;
+            if (depth == 0) close = i;
+        }
+        if (close != side.size() - 1) break;
+        side = side.substr(1, side.size() - 2);
+    }
+    return side;
+}
+
+// The operands of a term at its outermost level and the operators between them.
+struct TopLevelTerm {
+    std::vector<std::string_view> operands;  // in order, one more than operators
+    std::string operators;                   // "+" and "*", operators[i] after operands[i]
+};
+
+TopLevelTerm topLevelOf(std::string_view term) {
+    TopLevelTerm top;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < term.size(); ++i) {
+        const char c = term[i];
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth != 0 || (c != '*' && c != '+')) continue;
+        top.operands.push_back(term.substr(start, i - start));
+        top.operators += c;
+        start = i + 1;
+    }
+    top.operands.push_back(term.substr(start));
+    return top;
+}
+
+// The operands joined by tight, each run of two or more of them in parentheses, the runs joined
+// by loose: a+b*c with "*" tight is a+(b*c).
+std::string groupedBy(const TopLevelTerm& top, char tight, char loose) {
+    std::string term;
+    std::size_t i = 0;
+    while (i < top.operands.size()) {
+        std::size_t end = i;
+        while (end < top.operators.size() && top.operators[end] == tight) ++end;
+        if (!term.empty()) term += loose;
+        if (end > i) term += '(';
+        for (std::size_t k = i; k <= end; ++k) {
+            if (k > i) term += tight;
+            term += top.operands[k];
+        }
+        if (end > i) term += ')';
+        i = end + 1;
+    }
+    return term;
+}
+
+// The side that the reduction was splitting when it met both operators outside parentheses (the
+// left one unless it is a plain meet), written both ways with parentheses.
+std::string mixedTermHint(std::string_view premise) {
+    const std::size_t sign = premise.find('<');
+    if (sign == std::string_view::npos) return {};
+    std::string_view side = premise.substr(0, sign);
+    if (side.find_first_of("()+") == std::string_view::npos) side = premise.substr(sign + 1);
+    const TopLevelTerm top = topLevelOf(withoutEnclosingPairs(side));
+    const bool operandMissing =
+        std::any_of(top.operands.begin(), top.operands.end(),
+                    [](std::string_view operand) { return operand.empty(); });
+    if (operandMissing || top.operators.find('*') == std::string::npos ||
+        top.operators.find('+') == std::string::npos) {
+        return {};
+    }
+    return "write " + groupedBy(top, '*', '+') + " or " + groupedBy(top, '+', '*');
+}
+
 }  // namespace
 
 std::string nameHintFor(const MisspeltLine& line) {
@@ -93,7 +301,10 @@ std::string nameHintFor(const MisspeltLine& line) {
     return keywordHint("\\name", line.lineNumber, line.text);
 }
 
-std::string hintFor(const SentenceRecord& record, std::string_view message, int lineInRecord) {
+std::string hintFor(const SentenceRecord& record, const ProblemStore& store,
+                    const FatalReport& report, int lineInRecord) {
+    const std::string_view message = report.message.view();
+    const std::string_view lineAbove = report.hasLineAbove ? report.lineAbove.view() : "";
     const std::string_view line = recordLine(record, lineInRecord);
     if (startsWithOneOf(message, kTermLineMessages)) {
         std::string hint = relationSignHint(line);
@@ -105,6 +316,11 @@ std::string hintFor(const SentenceRecord& record, std::string_view message, int 
             return keywordHint(keyword, record.firstLine + lineInRecord - 1, line);
         }
     }
+    if (message.starts_with("46:")) return undeclaredNameHint(store, lineAbove);
+    if (message.starts_with("12:")) return twiceDeclaredHint(record);
+    if (message.starts_with("23:") || message.starts_with("29:")) return mixedTermHint(lineAbove);
+    if (message.starts_with("61:")) return longNameHint(line);
+    if (message.starts_with("53:")) return invalidCharacterHint(line);
     if (message.starts_with("10:")) return misspeltIn(record, 3, "\\variables");
     if (message.starts_with("15:")) {
         std::string hint = misspeltIn(record, 3, "\\conclusion");

@@ -140,7 +140,7 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         // The record's lines are the stream's from its first line on, without a gap.
         const int lineInRecord = std::max(store.dataLineNumber, 1);
         result.errorLine = record.firstLine + lineInRecord - 1;
-        result.hint = hintFor(record, result.error, lineInRecord);
+        result.hint = hintFor(record, store, report, lineInRecord);
     }
     result.name = store.sentenceName.view();
     result.microseconds =

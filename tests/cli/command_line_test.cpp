@@ -70,7 +70,8 @@ TEST(CheckCommand, EachFormatOfACorpus) {
     EXPECT_EQ(text.out,
               "-:2: holds: Join bound\n"
               "-:13: does not hold: Modular law\n"
-              "-:27: error: 46: Invalid variable reference\n");
+              "-:27: error: 46: Invalid variable reference (hint: \"z\" is not a declared "
+              "variable)\n");
     EXPECT_EQ(text.err, "");
     EXPECT_EQ(text.status, 2);
 
@@ -78,7 +79,8 @@ TEST(CheckCommand, EachFormatOfACorpus) {
     EXPECT_EQ(withoutTimesTsv(tsv.out),
               "-\t2\tJoin bound\tholds\t4\t5\t2\t0\t\t\t\n"
               "-\t13\tModular law\tdoes not hold\t7\t13\t4\t0\t\t\t\n"
-              "-\t22\tBad\terror\t\t\t\t0\t46: Invalid variable reference\t27\t\n");
+              "-\t22\tBad\terror\t\t\t\t0\t46: Invalid variable reference\t27\t\"z\" is not a "
+              "declared variable\n");
     EXPECT_EQ(tsv.status, 2);
 
     CommandRun jsonl = runCommand({"check", "--format", "jsonl", "-"}, kCorpus);
@@ -91,7 +93,8 @@ TEST(CheckCommand, EachFormatOfACorpus) {
               "\n"
               R"({"file":"-","line":22,"name":"Bad","verdict":"error","variables":null,)"
               R"("reduced_premises":null,"passes":null,"microseconds":0,)"
-              R"("error":"46: Invalid variable reference","error_line":27,"hint":null})"
+              R"("error":"46: Invalid variable reference","error_line":27,)"
+              R"("hint":"\"z\" is not a declared variable"})"
               "\n");
     EXPECT_EQ(jsonl.status, 2);
 }
@@ -175,8 +178,8 @@ TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
         std::string expected;
     };
     auto withPremise = [](std::string_view premise) {
-        return linesOf({"\\name", "N", "\\variables", "a b", "\\premises", premise, "\\conclusion",
-                        "a<b", "\\end"});
+        return linesOf({"\\name", "N", "\\variables", "a b c d", "\\premises", premise,
+                        "\\conclusion", "a<b", "\\end"});
     };
     const Case cases[] = {
         {withPremise("a <= b"),
@@ -193,7 +196,39 @@ TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
         {withPremise("a \xE2\x89\xA4 b"),
          "-:6: error: 61: variable-name too long (hint: write \"<\" for \"\xE2\x89\xA4\": \"<\" "
          "means less than or equal to)"},
-        {withPremise("a < z"), "-:6: error: 46: Invalid variable reference"},
+        // The token that caused the error.
+        {withPremise("a < z"),
+         "-:6: error: 46: Invalid variable reference (hint: \"z\" is not a declared variable)"},
+        {withPremise("(a+b)*B < a"),
+         "-:6: error: 46: Invalid variable reference (hint: \"B\" is not a declared variable "
+         "(letter case counts: \"b\" is))"},
+        {linesOf({"\\name", "N", "\\variables", "a b", "\\premises", "\\conclusion", "a*b < c+a",
+                  "\\end"}),
+         "-:7: error: 46: Invalid variable reference (hint: \"c\" is not a declared variable)"},
+        {linesOf({"\\name", "N", "\\variables", "a, b, c", "b {b again:} b", "\\premises",
+                  "\\conclusion", "a<b", "\\end"}),
+         "-:6: error: 12: two variables coincide (hint: \"b\" is declared twice: on line 4 and on "
+         "line 5)"},
+        {linesOf({"\\name", "N", "\\variables", "a c b c", "\\premises", "\\conclusion", "a<b",
+                  "\\end"}),
+         "-:5: error: 12: two variables coincide (hint: \"c\" is declared twice, on line 4)"},
+        {withPremise("a<wxyz1"),
+         "-:6: error: 61: variable-name too long (hint: \"wxyz1\" is longer than 4 characters)"},
+        {linesOf(
+             {"\\name", "N", "\\variables", "a b_1", "\\premises", "\\conclusion", "a<b", "\\end"}),
+         "-:4: error: 53: invalid character at variables (hint: \"_\" cannot stand in a name: "
+         "names are letters and digits, separated by spaces or commas)"},
+        // Both operators outside parentheses: the term that the reduction was splitting, both
+        // ways in parentheses.
+        {withPremise("a+b*c < d"),
+         "-:6: error: 29: Syntax error in above line (hint: write a+(b*c) or (a+b)*c)"},
+        {withPremise("a < b+c*a"),
+         "-:6: error: 23: Syntax error in above line (hint: write b+(c*a) or (b+c)*a)"},
+        {withPremise("(a*b+c*d+a)*b < c"),
+         "-:6: error: 23: Syntax error in above line (hint: write (a*b)+(c*d)+a or "
+         "a*(b+c)*(d+a))"},
+        {withPremise("((a+b)*c+d) < a"),
+         "-:6: error: 23: Syntax error in above line (hint: write ((a+b)*c)+d or (a+b)*(c+d))"},
         {withPremise("a<b  {a comment may say <= freely}"), "-: holds: N"},
         {linesOf(
              {"\\name", "N", "\\variables", "a b", "\\premises", "\\conclusion", "b > a", "\\end"}),
