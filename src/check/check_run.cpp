@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::string_view kDetailsExtension = ".det";
 constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot", ".svg"};
+// Between a file's stem and the number of one of its sentences: rarer in file names than "-".
+constexpr char kSentenceNumberMark = '@';
 constexpr std::size_t kOutputFlushLength = 1 << 16;
 // The clock is looked at for the progress line once every this many sentences.
 constexpr long kSentencesBetweenProgressLooks = 64;
@@ -463,22 +465,23 @@ void writeFromRing(BatchRing& ring, ResultWriter& writer) {
     }
 }
 
+// True when the name is stem@n for a sentence number n: the name of the n-th sentence of a file
+// of that stem that holds several.
+bool isNumberedStem(std::string_view name, std::string_view stem) {
+    if (!name.starts_with(stem)) return false;
+    const std::string_view rest = name.substr(stem.size());
+    return rest.size() >= 2 && rest[0] == kSentenceNumberMark && rest[1] >= '1' && rest[1] <= '9' &&
+           std::all_of(rest.begin() + 2, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // True when the name is a possible name of an output file of a data file of the run.
 bool isOutputName(const std::string& name, const std::vector<std::string>& stems,
                   std::string_view extension) {
     if (!name.ends_with(extension)) return false;
     const std::string_view base(name.data(), name.size() - extension.size());
-    for (const std::string& stem : stems) {
-        if (!base.starts_with(stem)) continue;
-        std::string_view rest = base.substr(stem.size());
-        if (rest.empty()) return true;
-        if (rest.size() >= 2 && rest[0] == '-' &&
-            std::all_of(rest.begin() + 1, rest.end(),
-                        [](char c) { return c >= '0' && c <= '9'; })) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(stems.begin(), stems.end(), [&](const std::string& stem) {
+        return base == stem || isNumberedStem(base, stem);
+    });
 }
 
 std::string conflictIn(const std::filesystem::path& folder, const CheckOptions& options,
@@ -516,7 +519,7 @@ std::string stemOf(const std::string& file) {
 std::string sentenceStem(const std::string& file, int sentenceNumber, bool severalInFile) {
     std::string stem = stemOf(file);
     if (severalInFile) {
-        stem += '-';
+        stem += kSentenceNumberMark;
         stem += std::to_string(sentenceNumber);
     }
     return stem;
@@ -531,6 +534,17 @@ std::string overwriteConflict(const CheckOptions& options) {
                 if (stems[i] == stems[j]) {
                     return "the data files " + options.files[i] + " and " + options.files[j] +
                            " have the same stem: their output files would overwrite each other";
+                }
+                // Every output name is a stem, or a stem and a sentence number after "@", and
+                // the same extensions follow either.
+                for (auto [one, other] : {std::pair{i, j}, std::pair{j, i}}) {
+                    if (isNumberedStem(stems[other], stems[one])) {
+                        return "the data files " + options.files[one] + " and " +
+                               options.files[other] + ": the output files of sentence " +
+                               stems[other].substr(stems[one].size() + 1) + " of " +
+                               options.files[one] + " would overwrite those of " +
+                               options.files[other];
+                    }
                 }
             }
         }

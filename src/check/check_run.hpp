@@ -29,7 +29,7 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
 
 // The stem of a data file's output files: its file name without extension, "stdin" for "-".
 std::string stemOf(const std::string& file);
-// The stem of sentence n of a file, numbered only when the file holds several.
+// The stem of sentence n of a file, numbered (stem@n) only when the file holds several.
 std::string sentenceStem(const std::string& file, int sentenceNumber, bool severalInFile);
 // Empty when no output file of the run can overwrite a data file; else why one would.
 std::string overwriteConflict(const CheckOptions& options);

@@ -62,7 +62,7 @@ CLI::App* addCheckCommand(CLI::App& app, CheckArguments& arguments) {
                                ->check(CLI::IsMember({"A", "P"}, CLI::ignore_case));
     CLI::Option* detailsFolder =
         check->add_option("--details-dir", arguments.detailsDir,
-                          "Folder of the details files: <stem>.det, or <stem>-<n>.det for the n-th "
+                          "Folder of the details files: <stem>.det, or <stem>@<n>.det for the n-th "
                           "sentence of a file that holds several");
     details->needs(detailsFolder);
     detailsFolder->needs(details);
@@ -73,6 +73,17 @@ CLI::App* addCheckCommand(CLI::App& app, CheckArguments& arguments) {
     check->add_flag("--progress", options.progress, "Show the progress line on any error stream")
         ->group("");
     return check;
+}
+
+// Creates the folder where it is not there; empty when it is a folder then, else what failed.
+std::string folderFault(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) return {};
+    if (std::filesystem::exists(status)) return folder.string() + " is not a folder";
+    std::filesystem::create_directories(folder, error);
+    if (error) return "the folder " + folder.string() + " cannot be created: " + error.message();
+    return {};
 }
 
 int runCheckCommand(CheckArguments& arguments, std::istream& in, std::ostream& out,
@@ -86,19 +97,19 @@ int runCheckCommand(CheckArguments& arguments, std::istream& in, std::ostream& o
     }
     options.evidenceDir = arguments.evidenceDir;
     options.progressOnTerminal = isTerminal(err);
-    for (const std::filesystem::path& folder : {options.detailsDir, options.evidenceDir}) {
-        if (folder.empty()) continue;
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (!std::filesystem::is_directory(folder, error)) {
-            err << "lattice-horn check: " << folder.string() << " is not a folder\n";
-            return kUsageError;
-        }
-    }
+    // A refused run creates no folder.
     const std::string conflict = overwriteConflict(options);
     if (!conflict.empty()) {
         err << "lattice-horn check: " << conflict << '\n';
         return kUsageError;
+    }
+    for (const std::filesystem::path& folder : {options.detailsDir, options.evidenceDir}) {
+        if (folder.empty()) continue;
+        const std::string why = folderFault(folder);
+        if (!why.empty()) {
+            err << "lattice-horn check: " << why << '\n';
+            return kUsageError;
+        }
     }
     return runCheck(options, in, out, err);
 }

@@ -26,7 +26,7 @@ TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, data.string() + ":1: holds: Join bound\n" + data.string() +
                            ":11: does not hold: Modular law\n");
-    for (const char* stem : {"two-1", "two-2"}) {
+    for (const char* stem : {"two@1", "two@2"}) {
         const fs::path json = evidence / (std::string(stem) + ".json");
         ASSERT_TRUE(fs::exists(json)) << json;
         const CommandRun verified = runCommand({"verify", data.string(), json.string()});
@@ -34,7 +34,7 @@ TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
     }
     // verify takes exactly a data file and an evidence file.
     const CommandRun wrong =
-        runCommand({"verify", data.string(), (evidence / "two-1.json").string(), "extra"});
+        runCommand({"verify", data.string(), (evidence / "two@1.json").string(), "extra"});
     EXPECT_EQ(wrong.status, 2);
 
     // Evidence written next to the data file would overwrite it: two.txt is an evidence name.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -91,14 +92,16 @@ TEST(CheckRun, DetailsFilesAreTheDialoguesBytes) {
     const fs::path single = folder / "single.txt";
     writeFile(several, corpus);
     writeFile(single, sentences[0]);
-    for (char level : {'A', 'P'}) {
-        const fs::path details = folder / (std::string("details-") + level);
+    // The level in either case.
+    for (char given : {'A', 'P', 'a'}) {
+        const char level = static_cast<char>(std::toupper(given));
+        const fs::path details = folder / (std::string("details-") + given);
         const CommandRun run =
-            runCommand({"check", "-j", "2", "--details", std::string(1, level), "--details-dir",
+            runCommand({"check", "-j", "2", "--details", std::string(1, given), "--details-dir",
                         details.string(), several.string(), single.string()});
         EXPECT_EQ(run.status, 2) << run.err;
         for (std::size_t n = 0; n < sentences.size(); ++n) {
-            const fs::path written = details / ("several-" + std::to_string(n + 1) + ".det");
+            const fs::path written = details / ("several@" + std::to_string(n + 1) + ".det");
             EXPECT_EQ(fileBytes(written), dialogueDetails(folder, sentences[n], level))
                 << written << " at level " << level;
         }
@@ -149,6 +152,47 @@ TEST(CheckRun, AnOutputFileThatWouldOverwriteADataFileIsRefused) {
     EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
     EXPECT_TRUE(fs::exists(folder / "details" / "x.det"));
     EXPECT_TRUE(fs::exists(folder / "details" / "data.det"));
+}
+
+// The n-th sentence of a.txt is a@n, which no other data file's outputs can be unless its stem
+// is a@n itself; then the run is refused, naming both, before anything is written.
+TEST(CheckRun, OutputNamesOfDifferentDataFilesNeverCollide) {
+    ScratchDirectory scratch;
+    const fs::path& folder = scratch.path;
+    const std::string sentence =
+        linesOf({"\\name", "N", "\\variables", "a", "\\premises", "\\conclusion", "a<a", "\\end"});
+    const std::string two = folder / "a.txt";
+    const std::string dashed = folder / "a-2.txt";
+    const std::string numbered = folder / "a@2.txt";
+    const std::string unnumbered = folder / "a@02.txt";
+    writeFile(two, sentence + sentence);
+    for (const std::string& file : {dashed, numbered, unnumbered}) writeFile(file, sentence);
+    const fs::path evidence = folder / "evidence";
+    const CommandRun run =
+        runCommand({"check", "--evidence", evidence.string(), "--details", "P", "--details-dir",
+                    evidence.string(), two, dashed, unnumbered});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::pair<std::string, std::string> written[] = {
+        {"a@1", two}, {"a@2", two}, {"a-2", dashed}, {"a@02", unnumbered}};
+    for (const auto& [stem, file] : written) {
+        const std::string json = fileBytes(evidence / (stem + ".json"));
+        EXPECT_NE(json.find("\"file\": \"" + file + "\""), std::string::npos) << stem << json;
+        EXPECT_TRUE(fs::exists(evidence / (stem + ".det"))) << stem;
+    }
+    for (const auto& files : {std::vector{two, numbered}, std::vector{numbered, dashed, two}}) {
+        for (const std::string option : {"--evidence", "--details-dir"}) {
+            std::vector<std::string> arguments = {"check", option, (folder / "out").string()};
+            if (option == "--details-dir") arguments.insert(arguments.end(), {"--details", "A"});
+            arguments.insert(arguments.end(), files.begin(), files.end());
+            const CommandRun refused = runCommand(arguments);
+            EXPECT_EQ(refused.status, 2) << option;
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.err, "lattice-horn check: the data files " + two + " and " +
+                                       numbered + ": the output files of sentence 2 of " + two +
+                                       " would overwrite those of " + numbered + "\n");
+            EXPECT_FALSE(fs::exists(folder / "out")) << option;
+        }
+    }
 }
 
 TEST(CheckRun, EveryExampleGetsTheVerdictInItsPreamble) {

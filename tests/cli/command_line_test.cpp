@@ -146,6 +146,21 @@ TEST(CheckCommand, UsageErrorsGoToStandardErrorWithStatus2) {
         EXPECT_EQ(run.out, "") << arguments.back();
         EXPECT_NE(run.err, "") << arguments.back();
     }
+    // A folder that is a file, or one that cannot be created, is named with what failed.
+    ScratchDirectory scratch;
+    const std::string file = scratch.write("file", "");
+    const std::pair<std::vector<std::string>, std::string> folders[] = {
+        {{"check", "--details", "a", "--details-dir", file, "-"}, file + " is not a folder"},
+        {{"check", "--evidence", file, "-"}, file + " is not a folder"},
+        {{"check", "--evidence", file + "/sub", "-"},
+         "the folder " + file + "/sub cannot be created: Not a directory"},
+    };
+    for (const auto& [arguments, message] : folders) {
+        CommandRun run = runCommand(arguments, kHolds);
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "lattice-horn check: " + message + "\n");
+    }
 }
 
 TEST(CheckCommand, AMisspeltCommandIsNamed) {
