@@ -166,6 +166,7 @@ void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& o
         files.evidenceDir = options.evidenceDir;
         files.evidenceStem = sentenceStem(file, task.sentenceNumber, task.severalInFile);
         files.dataFile = file;
+        files.searchLimit = options.searchLimit;
     }
     task.result = decideRecord(checker, task.record, files);
 }

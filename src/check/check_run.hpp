@@ -8,6 +8,7 @@
 
 #include "base/exit_status.hpp"
 #include "check/check_output.hpp"
+#include "evidence/countermodel.hpp"
 
 // Everything a check run is asked to do.
 struct CheckOptions {
@@ -17,6 +18,7 @@ struct CheckOptions {
     char detailsLevel = 'N';                   // 'A', 'P' or 'N'
     std::filesystem::path detailsDir;          // where details files go, with detailsLevel A or P
     std::filesystem::path evidenceDir;         // where evidence goes; empty for none
+    long searchLimit = kDefaultSearchLimit;    // conflicts the solver may spend per countermodel
     bool quiet = false;                        // no output lines, the exit status only
     bool progress = false;                     // a progress line on err even when it is no terminal
     bool progressOnTerminal = false;  // err is a terminal: a progress line once work is slow

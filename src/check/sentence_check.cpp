@@ -52,6 +52,7 @@ void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& reco
     place.directory = files.evidenceDir;
     place.stem = files.evidenceStem;
     place.dataFile = files.dataFile;
+    place.searchLimit = files.searchLimit;
     place.firstLine = record.firstLine;
     writeEvidence(store, *store.sentenceLines, holds, place);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "evidence/countermodel.hpp"
 #include "input/sentence_stream.hpp"
 #include "store/problem_store.hpp"
 
@@ -26,11 +27,12 @@ struct SentenceResult {
 
 // The files written for one sentence; an empty path writes none.
 struct SentenceFiles {
-    char detailsLevel = 'N';            // 'A', 'P' or 'N', as the dialogue's levels
-    std::filesystem::path detailsPath;  // the details file, with detailsLevel A or P
-    std::filesystem::path evidenceDir;  // the folder of the verdict's evidence; empty for none
-    std::string evidenceStem;           // the evidence files' names without extension
-    std::string dataFile;               // the data file as named on the command line
+    char detailsLevel = 'N';                 // 'A', 'P' or 'N', as the dialogue's levels
+    std::filesystem::path detailsPath;       // the details file, with detailsLevel A or P
+    std::filesystem::path evidenceDir;       // the folder of the verdict's evidence; empty for none
+    std::string evidenceStem;                // the evidence files' names without extension
+    std::string dataFile;                    // the data file as named on the command line
+    long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend on a countermodel
 };
 
 // Hands the bytes of a string to a stream without copying them.

@@ -68,6 +68,12 @@ CLI::App* addCheckCommand(CLI::App& app, CheckArguments& arguments) {
     detailsFolder->needs(details);
     check->add_option("--evidence", arguments.evidenceDir,
                       "Folder of the evidence of every verdict, named as the details files");
+    check
+        ->add_option("--search-limit", options.searchLimit,
+                     "Conflicts the SAT solver may spend on the smallest countermodel of a "
+                     "sentence; 0 leaves it to the construction from the closures")
+        ->check(CLI::Range(0L, 1000000000L))
+        ->capture_default_str();
     check->add_flag("-q,--quiet", options.quiet, "No output lines: the exit status only");
     check->set_version_flag("--version", std::string(kVersion));
     check->add_flag("--progress", options.progress, "Show the progress line on any error stream")

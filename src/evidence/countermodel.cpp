@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "evidence/lattice_search.hpp"
+
 namespace {
 
-// Below these sizes the work is done to its end whatever the clock says, so that a small
-// sentence gets the same countermodel on a loaded machine as on an idle one; the deadline only
-// cuts off the work on large lattices and long searches.
-constexpr std::size_t kAlwaysFinishedElements = 64;
-constexpr long kAlwaysSearchedNodes = 1L << 18;
-// The clock is read once every this many nodes of a search: reading it costs more than a node.
-constexpr long kNodesBetweenClockReadings = 4096;
+// The quotients stop after about this many steps of their congruences, so that a large lattice
+// costs a bounded time, the same on every machine.
+constexpr long kQuotientWork = 60'000'000;
 
 struct VarSetHash {
     std::size_t operator()(const VarSet& set) const {
@@ -117,12 +115,10 @@ int meetOf(GeneratedSublattice& generated, const ClassPoset& poset, int i, int j
 }
 
 // The lattice with the elements of the occurring user variables, or an empty one when the
-// sublattice grows beyond the cap or is not done by the deadline.
+// sublattice grows beyond the cap.
 FiniteLattice generateSublattice(ProblemStore& store, const SentenceTerms& terms,
                                  const ClassPoset& poset, int sizeCap,
-                                 EvidenceClock::time_point deadline, bool& outOfTime,
                                  std::vector<int>& elementOfOccurring) {
-    outOfTime = false;
     GeneratedSublattice generated;
     elementOfOccurring.clear();
     for (const std::string& name : terms.occurringUserNames) {
@@ -133,10 +129,6 @@ FiniteLattice generateSublattice(ProblemStore& store, const SentenceTerms& terms
                                         poset.upOf[static_cast<std::size_t>(c)]}));
     }
     for (std::size_t i = 0; i < generated.cuts.size(); ++i) {
-        if (generated.cuts.size() > kAlwaysFinishedElements && EvidenceClock::now() > deadline) {
-            outOfTime = true;
-            return {};
-        }
         for (std::size_t j = 0; j <= i; ++j) {
             joinOf(generated, poset, static_cast<int>(i), static_cast<int>(j));
             meetOf(generated, poset, static_cast<int>(i), static_cast<int>(j));
@@ -146,11 +138,6 @@ FiniteLattice generateSublattice(ProblemStore& store, const SentenceTerms& terms
     const int n = static_cast<int>(generated.cuts.size());
     FiniteLattice lattice = emptyLattice(n);
     for (int i = 0; i < n; ++i) {
-        if (static_cast<std::size_t>(n) > kAlwaysFinishedElements &&
-            EvidenceClock::now() > deadline) {
-            outOfTime = true;
-            return {};
-        }
         for (int j = 0; j < n; ++j) {
             std::size_t at = static_cast<std::size_t>(i * n + j);
             lattice.joinTable[at] = static_cast<std::uint16_t>(joinOf(generated, poset, i, j));
@@ -171,25 +158,26 @@ std::pair<int, int> conclusionElements(const SentenceTerms& terms, const FiniteL
 
 // Quotients by principal congruences of covering pairs, each taken when the conclusion stays false
 // in it. A pair whose congruence makes the conclusion true does so in every later quotient too
-// (its congruence there only grows), so it is never tried again.
-void takeQuotients(const SentenceTerms& terms, FiniteLattice& lattice,
-                   std::vector<int>& elementOfOccurring, EvidenceClock::time_point deadline) {
+// (its congruence there only grows), so it is never tried again. False when the work ran out
+// before no quotient was left to take.
+bool takeQuotients(const SentenceTerms& terms, FiniteLattice& lattice,
+                   std::vector<int>& elementOfOccurring) {
+    long work = 0;
     std::vector<std::pair<int, int>> refused;
     bool shrank = true;
     while (shrank && lattice.size > 2) {
         shrank = false;
         auto [left, right] = conclusionElements(terms, lattice, elementOfOccurring);
         std::pair<int, int> keptApart{lattice.join(left, right), right};
+        const long size = lattice.size;
+        work += size * size;
         for (auto [a, b] : coveringPairs(lattice)) {
-            if (static_cast<std::size_t>(lattice.size) > kAlwaysFinishedElements &&
-                EvidenceClock::now() > deadline) {
-                return;
-            }
+            if (work > kQuotientWork) return false;
             if (std::find(refused.begin(), refused.end(), std::pair<int, int>{a, b}) !=
                 refused.end()) {
                 continue;
             }
-            std::vector<int> classOf = principalCongruence(lattice, a, b, keptApart);
+            std::vector<int> classOf = principalCongruence(lattice, a, b, keptApart, &work);
             if (classOf.empty()) {
                 refused.emplace_back(a, b);
                 continue;
@@ -204,160 +192,38 @@ void takeQuotients(const SentenceTerms& terms, FiniteLattice& lattice,
             break;
         }
     }
+    return true;
 }
 
-// The sentence as constraints on the elements of its variables: premises must hold, the
-// conclusion must fail. Terms are monotone in every variable, so with the unassigned variables at
-// the least element a side takes its lowest possible element and at the greatest its highest: a
-// constraint is given up on as soon as no completion of the assignment can meet it.
-struct SearchConstraint {
-    std::vector<int> subterms;  // every subterm of both sides, operands first
-    int lhs = 0;                // term of the left side
-    int rhs = 0;                // term of the right side
-    bool mustHold = true;       // a premise; false for the conclusion
-};
-
-struct SmallSearch {
-    const SentenceTerms* terms = nullptr;
-    std::vector<SearchConstraint> constraints;  // the premises, then the conclusion
-    std::vector<std::vector<int>> involving;    // [k]: constraints with the k-th variable
-    std::vector<int> positionOfTerm;            // [t]: position of variable term t, or -1
-    std::vector<int> lowest;                    // [t]: lowest possible element of term t
-    std::vector<int> highest;                   // [t]: highest possible element of term t
-    long nodes = 0;                             // assignments tried
-};
-
-SmallSearch searchOf(const SentenceTerms& terms) {
-    SmallSearch search;
-    search.terms = &terms;
-    const std::size_t poolSize = terms.pool.nodes.size();
-    search.positionOfTerm.assign(poolSize, -1);
-    search.lowest.assign(poolSize, 0);
-    search.highest.assign(poolSize, 0);
-    for (std::size_t k = 0; k < terms.occurringUserNames.size(); ++k) {
-        auto found = terms.pool.index.find("v" + terms.occurringUserNames[k]);
-        search.positionOfTerm[static_cast<std::size_t>(found->second)] = static_cast<int>(k);
-    }
-    search.involving.resize(terms.occurringUserNames.size());
-    auto add = [&](std::pair<int, int> sides, bool mustHold) {
-        SearchConstraint constraint;
-        constraint.lhs = sides.first;
-        constraint.rhs = sides.second;
-        constraint.mustHold = mustHold;
-        for (int side : {sides.first, sides.second}) {
-            for (int t : subtermsOf(terms.pool, side)) constraint.subterms.push_back(t);
-        }
-        std::sort(constraint.subterms.begin(), constraint.subterms.end());
-        constraint.subterms.erase(
-            std::unique(constraint.subterms.begin(), constraint.subterms.end()),
-            constraint.subterms.end());
-        const int number = static_cast<int>(search.constraints.size());
-        for (int t : constraint.subterms) {
-            int position = search.positionOfTerm[static_cast<std::size_t>(t)];
-            if (position >= 0)
-                search.involving[static_cast<std::size_t>(position)].push_back(number);
-        }
-        search.constraints.push_back(std::move(constraint));
-    };
-    for (const auto& premise : terms.premises) add(premise, true);
-    add(terms.conclusion, false);
-    return search;
-}
-
-// Whether some element for every variable after position can still meet the constraint.
-bool stillPossible(SmallSearch& search, const FiniteLattice& lattice, const std::vector<int>& value,
-                   int position, const SearchConstraint& constraint) {
-    const TermPool& pool = search.terms->pool;
-    for (int t : constraint.subterms) {
-        const TermNode& node = pool.nodes[static_cast<std::size_t>(t)];
-        int& low = search.lowest[static_cast<std::size_t>(t)];
-        int& high = search.highest[static_cast<std::size_t>(t)];
-        if (node.kind == TreeKind::Variable) {
-            int at = search.positionOfTerm[static_cast<std::size_t>(t)];
-            bool assigned = at <= position;
-            low = assigned ? value[static_cast<std::size_t>(at)] : 0;
-            high = assigned ? value[static_cast<std::size_t>(at)] : lattice.size - 1;
-            continue;
-        }
-        low = search.lowest[static_cast<std::size_t>(node.operands[0])];
-        high = search.highest[static_cast<std::size_t>(node.operands[0])];
-        for (std::size_t k = 1; k < node.operands.size(); ++k) {
-            int otherLow = search.lowest[static_cast<std::size_t>(node.operands[k])];
-            int otherHigh = search.highest[static_cast<std::size_t>(node.operands[k])];
-            bool isMeet = node.kind == TreeKind::Meet;
-            low = isMeet ? lattice.meet(low, otherLow) : lattice.join(low, otherLow);
-            high = isMeet ? lattice.meet(high, otherHigh) : lattice.join(high, otherHigh);
-        }
-    }
-    const std::size_t lhs = static_cast<std::size_t>(constraint.lhs);
-    const std::size_t rhs = static_cast<std::size_t>(constraint.rhs);
-    if (constraint.mustHold) return lattice.below(search.lowest[lhs], search.highest[rhs]);
-    return !lattice.below(search.highest[lhs], search.lowest[rhs]);
-}
-
-enum class SearchOutcome { Found, None, OutOfTime };
-
-// Backtracking over the elements of the occurring variables in one lattice.
-SearchOutcome searchLattice(SmallSearch& search, const FiniteLattice& lattice,
-                            std::vector<int>& value, EvidenceClock::time_point deadline) {
-    const int k = static_cast<int>(search.involving.size());
-    value.assign(static_cast<std::size_t>(k), -1);
-    int position = 0;
-    while (position >= 0) {
-        int& element = value[static_cast<std::size_t>(position)];
-        if (++element >= lattice.size) {
-            element = -1;
-            --position;
-            continue;
-        }
-        if (++search.nodes % kNodesBetweenClockReadings == 0 &&
-            search.nodes > kAlwaysSearchedNodes && EvidenceClock::now() > deadline) {
-            return SearchOutcome::OutOfTime;
-        }
-        bool consistent = true;
-        for (int c : search.involving[static_cast<std::size_t>(position)]) {
-            if (!stillPossible(search, lattice, value, position,
-                               search.constraints[static_cast<std::size_t>(c)])) {
-                consistent = false;
-                break;
-            }
-        }
-        if (!consistent) continue;
-        if (position == k - 1) return SearchOutcome::Found;
-        ++position;
-    }
-    return SearchOutcome::None;
-}
-
-std::string constructionNote(const Countermodel& model, int size, int sizeCap, bool outOfTime) {
-    std::string note = "The closures order " + std::to_string(model.classCount) + " classes; ";
-    if (model.generationOutOfTime) {
-        note +=
-            "the sublattice of their completion generated by the variables was not done in "
-            "the time for it. ";
-    } else if (model.generatedSize == 0) {
-        note += "the sublattice of their completion generated by the variables has more than " +
-                std::to_string(sizeCap) + " elements and was not built. ";
-    } else {
-        note += "the sublattice of their completion generated by the variables has " +
-                std::to_string(model.generatedSize) +
-                " elements, its quotients by principal "
-                "congruences leave " +
-                std::to_string(model.quotientSize) + ". ";
+// How the countermodel was made, in a sentence or two; what the smaller sizes showed is said apart.
+std::string constructionNote(const Countermodel& model, int sizeCap) {
+    std::string note;
+    if (model.searchLimit <= 0) {
+        note = "The solver was not asked (search limit 0). ";
+    } else if (model.searchOutOfConflicts) {
+        note = "The solver's limit of " + std::to_string(model.searchLimit) +
+               " conflicts ran out at lattices of " + std::to_string(model.searchedUpTo + 1) +
+               " elements. ";
+    } else if (!model.foundBySearch) {
+        note = "The solver found no countermodel of up to " +
+               std::to_string(kSolverLatticeMaxSize) + " elements. ";
     }
     if (model.foundBySearch) {
-        note += "The search found a lattice of " + std::to_string(size) + " elements";
-    } else if (size == 0) {
-        note += "No lattice of up to " + std::to_string(model.searchedUpTo) +
-                " elements is a countermodel: no countermodel is given";
-    } else {
-        note += "The search found nothing smaller";
+        return note + "The solver found this lattice among the lattices of " +
+               std::to_string(model.lattice.size) + " elements, after " +
+               std::to_string(model.searchConflicts) + " conflicts.";
     }
-    if (model.searchedUpTo > 0) {
-        note += "; every lattice of up to " + std::to_string(model.searchedUpTo) +
-                " elements was searched";
+    note += "The closures order " + std::to_string(model.classCount) + " classes; ";
+    if (model.generatedSize == 0) {
+        return note +
+               "the sublattice of their completion generated by the variables has more than " +
+               std::to_string(sizeCap) + " elements and was not built: no countermodel is given.";
     }
-    if (outOfTime) note += " before the time for the search ran out";
+    note += "the lattice is the sublattice of their completion generated by the variables, " +
+            std::to_string(model.generatedSize) +
+            " elements, and its quotients by principal congruences leave " +
+            std::to_string(model.quotientSize);
+    if (model.quotientsCut) note += " (the quotients stopped at their bound of work)";
     return note + ".";
 }
 
@@ -396,8 +262,7 @@ SentenceTerms readSentenceTerms(ProblemStore& store, const SentenceLines& lines)
             }
         }
     };
-    // The search assigns the variables in this order: the conclusion's first, so that an
-    // assignment that makes it true is dropped before anything else is tried.
+    // The conclusion's variables first.
     noteVariables(terms.conclusion.first);
     noteVariables(terms.conclusion.second);
     for (const auto& [lhs, rhs] : terms.premises) {
@@ -439,66 +304,50 @@ std::vector<int> termElements(const TermPool& pool, const FiniteLattice& lattice
     return values;
 }
 
-Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
-                              EvidenceClock::time_point deadline, int sizeCap) {
-    const auto start = EvidenceClock::now();
+Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms, long searchLimit,
+                              int sizeCap) {
     Countermodel model;
     ClassPoset poset = classPosetOf(store);
     model.classCount = poset.classCount;
+    model.searchLimit = searchLimit;
 
+    FiniteLattice lattice;
     std::vector<int> elementOfOccurring;
-    // The construction gets half of the time, so that the search always has the other half.
-    const auto constructionDeadline = start + (deadline - start) / 2;
-    FiniteLattice lattice = generateSublattice(store, terms, poset, sizeCap, constructionDeadline,
-                                               model.generationOutOfTime, elementOfOccurring);
-    model.generatedSize = lattice.size;
-    if (lattice.size > 0) {
-        auto [left, right] = conclusionElements(terms, lattice, elementOfOccurring);
-        if (lattice.below(left, right)) {
-            throw std::logic_error("the completion of the closures satisfies the conclusion");
-        }
-        takeQuotients(terms, lattice, elementOfOccurring, constructionDeadline);
-        model.quotientSize = lattice.size;
-    }
-
-    // The smallest lattice of the list that holds a countermodel, if it is smaller still.
-    SmallSearch search = searchOf(terms);
-    const int searchBelow = lattice.size > 0 ? lattice.size : kSmallLatticeMaxSize + 1;
-    std::vector<int> value;
-    bool outOfTime = false;
-    for (const FiniteLattice& candidate : smallLattices()) {
-        if (candidate.size >= searchBelow) break;
-        // The list goes by size: every smaller lattice has been searched to its end.
-        model.searchedUpTo = candidate.size - 1;
-        SearchOutcome outcome =
-            search.nodes > kAlwaysSearchedNodes && EvidenceClock::now() > deadline
-                ? SearchOutcome::OutOfTime
-                : searchLattice(search, candidate, value, deadline);
-        if (outcome == SearchOutcome::OutOfTime) {
-            outOfTime = true;
-            break;
-        }
-        if (outcome == SearchOutcome::Found) {
-            lattice = candidate;
-            elementOfOccurring = value;
+    if (searchLimit > 0) {
+        LatticeSearch search = searchSmallestCountermodel(terms, searchLimit);
+        model.smallerSizesRefuted = search.smallerSizesRefuted;
+        model.searchConflicts = search.conflicts;
+        model.searchOutOfConflicts = search.outOfConflicts;
+        if (search.lattice.size > 0) {
+            lattice = std::move(search.lattice);
+            elementOfOccurring = std::move(search.elementOfOccurring);
             model.foundBySearch = true;
-            break;
         }
     }
-    if (!outOfTime && !model.foundBySearch) {
-        model.searchedUpTo = std::min(searchBelow - 1, kSmallLatticeMaxSize);
+    model.searchedUpTo = model.smallerSizesRefuted;
+    if (!model.foundBySearch) {
+        lattice = generateSublattice(store, terms, poset, sizeCap, elementOfOccurring);
+        model.generatedSize = lattice.size;
+        if (lattice.size > 0) {
+            auto [left, right] = conclusionElements(terms, lattice, elementOfOccurring);
+            if (lattice.below(left, right)) {
+                throw std::logic_error("the completion of the closures satisfies the conclusion");
+            }
+            model.quotientsCut = !takeQuotients(terms, lattice, elementOfOccurring);
+            model.quotientSize = lattice.size;
+        }
     }
-    model.note = constructionNote(model, lattice.size, sizeCap, outOfTime);
-    if (lattice.size == 0) return model;
-
-    std::vector<int> renumbered;
-    model.lattice = renumberedByLinearExtension(lattice, renumbered);
-    model.elementOfUser.assign(terms.userNames.size(), 0);
-    for (std::size_t k = 0; k < terms.occurringUserNames.size(); ++k) {
-        auto at =
-            std::find(terms.userNames.begin(), terms.userNames.end(), terms.occurringUserNames[k]);
-        model.elementOfUser[static_cast<std::size_t>(at - terms.userNames.begin())] =
-            renumbered[static_cast<std::size_t>(elementOfOccurring[k])];
+    if (lattice.size > 0) {
+        std::vector<int> renumbered;
+        model.lattice = renumberedByLinearExtension(lattice, renumbered);
+        model.elementOfUser.assign(terms.userNames.size(), 0);
+        for (std::size_t k = 0; k < terms.occurringUserNames.size(); ++k) {
+            auto at = std::find(terms.userNames.begin(), terms.userNames.end(),
+                                terms.occurringUserNames[k]);
+            model.elementOfUser[static_cast<std::size_t>(at - terms.userNames.begin())] =
+                renumbered[static_cast<std::size_t>(elementOfOccurring[k])];
+        }
     }
+    model.note = constructionNote(model, sizeCap);
     return model;
 }

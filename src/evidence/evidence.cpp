@@ -18,14 +18,6 @@ extern char** environ;
 
 namespace {
 
-// The time a countermodel may take, search included: a few milliseconds for a small sentence,
-// growing with its variables to 600 ms at the limits, which leaves room for writing the files
-// and drawing the picture within a second.
-EvidenceClock::duration evidenceBudget(const ProblemStore& store) {
-    using std::chrono::microseconds;
-    return microseconds(std::clamp<long>(2500L * store.varCount, 8000L, 600000L));
-}
-
 // The evidence in both forms: the document for a checker and the parts that the text and the
 // picture are written from.
 struct EvidenceRecord {
@@ -130,6 +122,7 @@ nlohmann::json countermodelJson(const SentenceTerms& terms, const Countermodel& 
     for (const auto& premise : terms.premises)
         premises.push_back(inequalityJson(terms, premise, values));
     return {{"elements", n},
+            {"smaller_sizes_refuted", model.smallerSizesRefuted},
             {"covers", std::move(covers)},
             {"assignment", std::move(assignment)},
             {"join", std::move(join)},
@@ -142,6 +135,8 @@ nlohmann::json countermodelJson(const SentenceTerms& terms, const Countermodel& 
               {"after_quotients", model.quotientSize},
               {"found_by_search", model.foundBySearch},
               {"searched_up_to", model.searchedUpTo},
+              {"search_limit", model.searchLimit},
+              {"search_conflicts", model.searchConflicts},
               {"note", model.note}}}};
 }
 
@@ -173,11 +168,7 @@ EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, b
         document["derivation"] = derivationJson(record.terms, record.steps);
         return record;
     }
-    // The list of small lattices is made once per process, before the clock starts: the first
-    // small sentence would otherwise spend its whole budget on it and leave the search no time.
-    smallLattices();
-    const auto deadline = EvidenceClock::now() + evidenceBudget(store);
-    record.countermodel = findCountermodel(store, record.terms, deadline);
+    record.countermodel = findCountermodel(store, record.terms, place.searchLimit);
     if (record.countermodel.lattice.size == 0) {
         document["countermodel"] = nullptr;
         document["countermodel_note"] = record.countermodel.note;
@@ -216,6 +207,27 @@ void writeTable(TextLines& out, const FiniteLattice& lattice, bool joins) {
         }
         out.line(row);
     }
+}
+
+// What the solver showed of the lattices smaller than the countermodel.
+std::string smallerSizesText(const Countermodel& model) {
+    const int refuted = model.smallerSizesRefuted;
+    const int size = model.lattice.size;
+    if (refuted >= size - 1) {
+        if (size == 2) {
+            return "No lattice with fewer elements is a countermodel: in a lattice of one element "
+                   "every inequality holds.";
+        }
+        return "No lattice with fewer elements is a countermodel: the solver ruled out every "
+               "lattice of up to " +
+               std::to_string(refuted) + " elements.";
+    }
+    std::string text = refuted <= 1 ? std::string("The solver ruled out no smaller lattice")
+                                    : "The solver ruled out every lattice of up to " +
+                                          std::to_string(refuted) + " elements";
+    return text + "; lattices of " + std::to_string(refuted + 1) +
+           (refuted + 1 == size - 1 ? "" : " to " + std::to_string(size - 1)) +
+           " elements were not all searched, so a smaller countermodel may exist.";
 }
 
 std::string countermodelText(const EvidenceRecord& record, const EvidencePlace& place,
@@ -268,6 +280,7 @@ std::string countermodelText(const EvidenceRecord& record, const EvidencePlace& 
     out.line("Conclusion, failing:");
     out.line(inequalityLine(countermodel["conclusion"], false));
     out.line();
+    out.line(smallerSizesText(model));
     out.line(model.note);
     out.line();
     if (drawingNote.empty()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fatal_report.hpp"
+#include "evidence/countermodel.hpp"
 #include "store/problem_store.hpp"
 
 struct EvidencePlace {
@@ -20,6 +21,7 @@ struct EvidencePlace {
     std::string stem;                 // file names without extension
     std::string dataFile;  // the "file" field: the data file as named on the command line
     int firstLine = 0;     // the "line" field: line of the sentence's \name line, from 1
+    long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
 };
 
 struct EvidenceFiles {

@@ -264,7 +264,7 @@ std::vector<std::pair<int, int>> coveringPairs(const FiniteLattice& lattice) {
 }
 
 std::vector<int> principalCongruence(const FiniteLattice& lattice, int a, int b,
-                                     std::pair<int, int> keptApart) {
+                                     std::pair<int, int> keptApart, long* work) {
     const int n = lattice.size;
     UnionFind classes(n);
     std::vector<std::pair<int, int>> pending;
@@ -279,6 +279,7 @@ std::vector<int> principalCongruence(const FiniteLattice& lattice, int a, int b,
     while (!pending.empty()) {
         auto [x, y] = pending.back();
         pending.pop_back();
+        if (work != nullptr) *work += 2L * n;
         for (int z = 0; z < n; ++z) {
             if (!identify(lattice.join(x, z), lattice.join(y, z))) return {};
             if (!identify(lattice.meet(x, z), lattice.meet(y, z))) return {};

@@ -28,9 +28,10 @@ FiniteLattice renumberedByLinearExtension(const FiniteLattice& lattice,
 std::vector<std::pair<int, int>> coveringPairs(const FiniteLattice& lattice);
 
 // The classes of the least congruence that identifies a and b, as classOf[e], or nothing (an empty
-// vector) as soon as it would identify keptApart.first with keptApart.second.
+// vector) as soon as it would identify keptApart.first with keptApart.second. Adds to *work the
+// table entries it looked at.
 std::vector<int> principalCongruence(const FiniteLattice& lattice, int a, int b,
-                                     std::pair<int, int> keptApart);
+                                     std::pair<int, int> keptApart, long* work = nullptr);
 
 // The lattice of the classes; the classes are numbered 0.. in the order of their first element.
 FiniteLattice quotientLattice(const FiniteLattice& lattice, std::vector<int>& classOf);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "check/check_support.hpp"
 #include "support/scratch_directory.hpp"
@@ -43,6 +44,32 @@ TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
     EXPECT_NE(refused.err.find("would overwrite the data file"), std::string::npos) << refused.err;
     std::ifstream kept(data, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kTwoSentences);
+}
+
+// The limit of the solver's conflicts reaches the evidence: with 0 the construction alone gives
+// the modular law's lattice, and the document says how it was made; a limit that is no number
+// is refused.
+TEST(CheckEvidence, TheSearchLimitReachesTheEvidence) {
+    ScratchDirectory scratch;
+    const fs::path data = scratch.path / "two.txt";
+    std::ofstream(data, std::ios::binary) << kTwoSentences;
+    for (const char* limit : {"0", "20000"}) {
+        SCOPED_TRACE(limit);
+        const fs::path evidence = scratch.path / limit;
+        const CommandRun run = runCommand(
+            {"check", "--search-limit", limit, "--evidence", evidence.string(), data.string()});
+        EXPECT_EQ(run.status, 1) << run.err;
+        std::ifstream file(evidence / "two-2.json", std::ios::binary);
+        const nlohmann::json document = nlohmann::json::parse(file);
+        const nlohmann::json& construction = document["countermodel"]["construction"];
+        EXPECT_EQ(construction["search_limit"], std::stol(limit));
+        EXPECT_EQ(construction["found_by_search"], std::string(limit) != "0");
+        EXPECT_EQ(document["countermodel"]["smaller_sizes_refuted"],
+                  std::string(limit) == "0" ? 1 : 4);
+    }
+    const CommandRun refused = runCommand(
+        {"check", "--search-limit", "many", "--evidence", scratch.path.string(), data.string()});
+    EXPECT_EQ(refused.status, 2);
 }
 
 }  // namespace

@@ -72,30 +72,31 @@ TEST(EvidenceBuilder, EveryVerdictOfRandomSentencesComesWithValidEvidence) {
     RecordProperty("slowest_ms", std::to_string(slowestMilliseconds));
 }
 
-// The sublattice of the distributive law has 10 elements: a cap below that leaves the countermodel
-// to the search, and with no time left for it there is none, and the document says so.
-TEST(EvidenceBuilder, ACappedSublatticeLeavesTheCountermodelToTheSearch) {
+// Without the solver the construction gives the lattice: the distributive law's generated
+// sublattice has 10 elements and its quotients leave 8; a cap below 10 leaves no countermodel, and
+// the note says so. With the solver, the first lattice of 5 elements of the list.
+TEST(EvidenceBuilder, TheConstructionIsTheFallbackOfTheSolver) {
     DecidedSentence decided =
         decideForEvidence(sentenceFile("Distributive law", "a, b, c", {}, "a*(b+c)<(a*b)+(a*c)"));
     ASSERT_FALSE(decided.holds);
     SentenceTerms terms = readSentenceTerms(*decided.store, *decided.lines);
-    auto later = EvidenceClock::now() + std::chrono::seconds(10);
-    Countermodel searched = findCountermodel(*decided.store, terms, later, 9);
-    EXPECT_EQ(searched.generatedSize, 0);
+    Countermodel constructed = findCountermodel(*decided.store, terms, 0);
+    EXPECT_FALSE(constructed.foundBySearch);
+    EXPECT_EQ(constructed.generatedSize, 10);
+    EXPECT_EQ(constructed.quotientSize, 8);
+    EXPECT_EQ(constructed.lattice.size, 8);
+    EXPECT_EQ(constructed.smallerSizesRefuted, 1);
+
+    Countermodel capped = findCountermodel(*decided.store, terms, 0, 9);
+    EXPECT_EQ(capped.lattice.size, 0);
+    EXPECT_NE(capped.note.find("more than 9 elements and was not built"), std::string::npos)
+        << capped.note;
+
+    Countermodel searched = findCountermodel(*decided.store, terms, kDefaultSearchLimit, 9);
     EXPECT_TRUE(searched.foundBySearch);
+    EXPECT_EQ(searched.generatedSize, 0) << "the construction is not needed";
     EXPECT_EQ(searched.lattice.size, 5);
-    EXPECT_NE(searched.note.find("more than 9 elements and was not built"), std::string::npos)
-        << searched.note;
-
-    Countermodel uncapped = findCountermodel(*decided.store, terms, later);
-    EXPECT_EQ(uncapped.generatedSize, 10);
-    EXPECT_EQ(uncapped.lattice.size, 5);
-
-    // A small search is finished whatever the clock says: a loaded machine gives the same
-    // countermodel as an idle one.
-    Countermodel rushed = findCountermodel(*decided.store, terms, EvidenceClock::now(), 9);
-    EXPECT_TRUE(rushed.foundBySearch);
-    EXPECT_EQ(rushed.lattice.size, 5);
+    EXPECT_EQ(searched.smallerSizesRefuted, 4);
 }
 
 }  // namespace
