@@ -59,7 +59,7 @@ TEST(CheckEvidence, TheSearchLimitReachesTheEvidence) {
         const CommandRun run = runCommand(
             {"check", "--search-limit", limit, "--evidence", evidence.string(), data.string()});
         EXPECT_EQ(run.status, 1) << run.err;
-        std::ifstream file(evidence / "two-2.json", std::ios::binary);
+        std::ifstream file(evidence / "two@2.json", std::ios::binary);
         const nlohmann::json document = nlohmann::json::parse(file);
         const nlohmann::json& construction = document["countermodel"]["construction"];
         EXPECT_EQ(construction["search_limit"], std::stol(limit));
