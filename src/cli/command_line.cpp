@@ -9,11 +9,13 @@
 
 #include "base/exit_status.hpp"
 #include "check/check_run.hpp"
+#include "report/fixed_texts.hpp"
 #include "verify/verify.hpp"
 
 namespace {
 
-constexpr std::string_view kVersion = "lattice-horn 1.0";
+// The version that the dialogue's help shows.
+std::string versionText() { return "lattice-horn " + std::string(kProgramVersion); }
 
 // What the command line of check holds before it becomes the options of a run.
 struct CheckArguments {
@@ -75,7 +77,7 @@ CLI::App* addCheckCommand(CLI::App& app, CheckArguments& arguments) {
         ->check(CLI::Range(0L, 1000000000L))
         ->capture_default_str();
     check->add_flag("-q,--quiet", options.quiet, "No output lines: the exit status only");
-    check->set_version_flag("--version", std::string(kVersion));
+    check->set_version_flag("--version", versionText());
     check->add_flag("--progress", options.progress, "Show the progress line on any error stream")
         ->group("");
     return check;
@@ -125,14 +127,20 @@ CLI::App* addVerifyCommand(CLI::App& app, VerifyArguments& arguments) {
         "verify",
         "Check the evidence that check --evidence wrote for a sentence, without the reduction or "
         "the closures. Exit status: 0 the evidence holds, 1 it does not, 2 a file cannot be used.");
-    verify->add_option("DATAFILE", arguments.dataFile, "The data file of the sentence")->required();
-    verify->add_option("EVIDENCE", arguments.evidenceFile, "The evidence, a .json file")
+    verify
+        ->add_option("DATAFILE", arguments.dataFile,
+                     "The data file of the sentence; - is standard input")
+        ->required();
+    verify
+        ->add_option("EVIDENCE", arguments.evidenceFile,
+                     "The evidence, a .json file; - is standard input (not with DATAFILE -)")
         ->required();
     return verify;
 }
 
-int runVerifyCommand(const VerifyArguments& arguments, std::ostream& out, std::ostream& err) {
-    return runVerify(arguments.dataFile, arguments.evidenceFile, out, err);
+int runVerifyCommand(const VerifyArguments& arguments, std::istream& in, std::ostream& out,
+                     std::ostream& err) {
+    return runVerify(arguments.dataFile, arguments.evidenceFile, in, out, err);
 }
 
 constexpr std::string_view kCommands[] = {"check", "verify"};
@@ -152,7 +160,7 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         "the program asks for a data file; with the command check it decides every "
         "sentence of the files given.",
         "lattice-horn"};
-    app.set_version_flag("--version", std::string(kVersion));
+    app.set_version_flag("--version", versionText());
     app.require_subcommand(1);
 
     CheckArguments checkArguments;
@@ -175,7 +183,7 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         return status == 0 ? kHelpShown : kUsageError;
     }
 
-    if (verify->parsed()) return runVerifyCommand(verifyArguments, out, err);
+    if (verify->parsed()) return runVerifyCommand(verifyArguments, in, out, err);
     if (check->parsed()) return runCheckCommand(checkArguments, in, out, err);
     return kUsageError;
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-const std::array<std::string_view, kFixedTextCount> kFixedTexts = {
+constexpr std::array<std::string_view, kFixedTextCount> kFixedTexts = {
     // Header of the details file.
     "            The premises are the following",
     "(The original resp. reduced resp. intermediate ones are prefixed by",
@@ -60,6 +60,18 @@ const std::array<std::string_view, kFixedTextCount> kFixedTexts = {
     "calculations done by the program.",
     "              Version 2.0               by the author, Dec. 2026 ",
 };
+
+// The help's version and the command line's are one; the help's text is fixed, so it is checked
+// where it is written.
+constexpr bool showsProgramVersion(std::string_view line) {
+    constexpr std::string_view kWord = "Version ";
+    const std::size_t at = line.find(kWord);
+    if (at == std::string_view::npos) return false;
+    const std::string_view rest = line.substr(at + kWord.size());
+    return rest.starts_with(kProgramVersion) &&
+           rest.substr(kProgramVersion.size()).starts_with(' ');
+}
+static_assert(showsProgramVersion(kFixedTexts[kFixedTextCount - 1]));
 
 }  // namespace
 

@@ -174,11 +174,24 @@ std::string findSentence(std::istream& data, const json& evidence, SentenceRecor
            (wantedLine > 0 ? std::to_string(wantedLine) : shownJson(line ? *line : json()));
 }
 
-bool readWholeFile(const std::string& name, std::string& text) {
-    std::ifstream file(name, std::ios::binary);
-    if (!file) return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+// The file of the name, or standard input for "-"; false when it cannot be opened.
+bool openInput(const std::string& name, std::istream& standardInput, std::ifstream& file,
+               std::istream*& input) {
+    if (name == "-") {
+        input = &standardInput;
+        return true;
+    }
+    file.open(name, std::ios::binary);
+    input = &file;
+    return file.is_open();
+}
+
+bool readWholeFile(const std::string& name, std::istream& standardInput, std::string& text) {
+    std::ifstream file;
+    std::istream* input = nullptr;
+    if (!openInput(name, standardInput, file, input)) return false;
+    text.assign(std::istreambuf_iterator<char>(*input), std::istreambuf_iterator<char>());
+    return !input->bad();
 }
 
 std::string countOf(std::int64_t count, const char* thing) {
@@ -208,10 +221,15 @@ std::string checkEvidence(const SentenceLines& lines, const json& evidence) {
     return verifyCountermodel(lines, terms, evidence["countermodel"]);
 }
 
-int runVerify(const std::string& dataFile, const std::string& evidenceFile, std::ostream& out,
-              std::ostream& err) {
+int runVerify(const std::string& dataFile, const std::string& evidenceFile,
+              std::istream& standardInput, std::ostream& out, std::ostream& err) {
+    if (dataFile == "-" && evidenceFile == "-") {
+        err << "lattice-horn verify: standard input can be the data file or the evidence, not "
+               "both\n";
+        return kUsageError;
+    }
     std::string evidenceText;
-    if (!readWholeFile(evidenceFile, evidenceText)) {
+    if (!readWholeFile(evidenceFile, standardInput, evidenceText)) {
         err << "lattice-horn verify: " << evidenceFile << ": cannot be read\n";
         return kNotDecided;
     }
@@ -220,11 +238,13 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile, std:
         err << "lattice-horn verify: " << evidenceFile << ": not JSON\n";
         return kNotDecided;
     }
-    std::ifstream data(dataFile, std::ios::binary);
-    if (!data) {
+    std::ifstream dataFileStream;
+    std::istream* dataInput = nullptr;
+    if (!openInput(dataFile, standardInput, dataFileStream, dataInput) || !*dataInput) {
         err << "lattice-horn verify: " << dataFile << ": cannot be read\n";
         return kNotDecided;
     }
+    std::istream& data = *dataInput;
     SentenceRecord record;
     SentenceLines lines;
     CheckedSentence terms;

@@ -9,6 +9,7 @@
 // of the reduction's splitting, the closures or the evidence builder is used, so a fault there
 // cannot hide itself here.
 
+#include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -21,6 +22,7 @@ std::string checkEvidence(const SentenceLines& lines, const nlohmann::json& evid
 
 // The command: kAllHold when the evidence holds ("verified: ..." on out), kEvidenceFails with the
 // first failing step or element named ("not verified: ..." on out), kNotDecided when a file
-// cannot be read or is not a sentence or JSON (the message on err).
-int runVerify(const std::string& dataFile, const std::string& evidenceFile, std::ostream& out,
-              std::ostream& err);
+// cannot be read or is not a sentence or JSON (the message on err). Either file, not both, may be
+// "-", standard input.
+int runVerify(const std::string& dataFile, const std::string& evidenceFile,
+              std::istream& standardInput, std::ostream& out, std::ostream& err);

@@ -183,7 +183,7 @@ TEST(CheckCommand, HelpAndVersion) {
          {std::vector<std::string>{"--version"}, std::vector<std::string>{"check", "--version"}}) {
         CommandRun version = runCommand(asked);
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "lattice-horn 1.0\n");
+        EXPECT_EQ(version.out, "lattice-horn 2.0\n") << "the version of the dialogue's help";
     }
 }
 

@@ -59,11 +59,13 @@ struct VerifyRun {
     std::string err;
 };
 
-VerifyRun verify(const std::string& dataFile, const std::string& evidenceFile) {
+VerifyRun verify(const std::string& dataFile, const std::string& evidenceFile,
+                 std::string_view standardInput = "") {
+    std::istringstream in{std::string(standardInput)};
     std::ostringstream out;
     std::ostringstream err;
     VerifyRun run;
-    run.status = runVerify(dataFile, evidenceFile, out, err);
+    run.status = runVerify(dataFile, evidenceFile, in, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -160,6 +162,32 @@ TEST(RunVerify, FilesThatCannotBeUsedEndWithStatus2) {
                                c.message + "\n")
             << c.what;
     }
+}
+
+TEST(RunVerify, EitherFileMayBeStandardInputButNotBoth) {
+    ScratchDirectory scratch;
+    const std::string data = scratch.write("two.txt", kTwoSentences);
+    const std::string evidence = scratch.write("holds.json", joinBoundEvidence().dump());
+    const std::string verified = ": Join bound: holds, a derivation of 3 steps\n";
+
+    VerifyRun dataTyped = verify("-", evidence, kTwoSentences);
+    EXPECT_EQ(dataTyped.status, 0) << dataTyped.err;
+    EXPECT_EQ(dataTyped.out, "verified: " + evidence + verified);
+
+    VerifyRun evidenceTyped = verify(data, "-", joinBoundEvidence().dump());
+    EXPECT_EQ(evidenceTyped.status, 0) << evidenceTyped.err;
+    EXPECT_EQ(evidenceTyped.out, "verified: -" + verified);
+
+    VerifyRun nothingTyped = verify(data, "-", "");
+    EXPECT_EQ(nothingTyped.status, 2);
+    EXPECT_EQ(nothingTyped.err, "lattice-horn verify: -: not JSON\n");
+
+    VerifyRun both = verify("-", "-", kTwoSentences);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err,
+              "lattice-horn verify: standard input can be the data file or the evidence, not "
+              "both\n");
 }
 
 }  // namespace
