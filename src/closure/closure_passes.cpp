@@ -29,17 +29,14 @@ struct PremiseSet {
     void unite(const PremiseSet& other, int wordCount) {
         for (int w = 0; w < wordCount; ++w) words[w] |= other.words[w];
     }
-    // The least member above after, or 0.
-    int nextMember(int after, int wordCount) const {
-        const int from = after + 1;
-        for (int w = from >> 6; w < wordCount; ++w) {
-            std::uint64_t bits = words[w];
-            if (w == from >> 6) bits &= ~std::uint64_t{0} << (from & 63);
-            if (bits != 0) return w * 64 + std::countr_zero(bits);
-        }
-        return 0;
-    }
+    bool contains(int i) const { return (words[i >> 6] >> (i & 63)) & 1; }
+    void exclude(int i) { words[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
 };
+
+// The bits of word above bit b, 0..63.
+std::uint64_t bitsAbove(std::uint64_t word, int b) {
+    return b == 63 ? 0 : word & (~std::uint64_t{0} << (b + 1));
+}
 
 // What the passes know besides the closures. The tables are indexed by variable, 1..varCount, and
 // only grow. A thread keeps its state from one computation to the next, and each start clears no
@@ -55,6 +52,12 @@ struct PassState {
     std::array<PremiseSet, kMaxVariables + 1> byLowestMeet{};
     // [k]: the premises whose lowest meet member lies in closure(k); no other one can apply.
     std::array<PremiseSet, kMaxVariables + 1> candidates{};
+    // [j]: the premises with j on their join side.
+    std::array<PremiseSet, kMaxVariables + 1> joinUsers{};
+    // [i]: what lies above every member of the join side of premise i, unless i is in stale: a
+    // premise tried again whose join side has not grown needs no new intersection.
+    std::array<VarSet, kMaxPremises + 1> aboveJoin{};
+    PremiseSet stale;  // the premises whose aboveJoin is to be made again
 };
 
 // members have entered closure(k): the premises led by one of them may now apply to k.
@@ -73,9 +76,14 @@ void startPasses(PassState& state, ProblemStore& store, const VarSet& allVariabl
         state.watchers[v].makeEmpty();
         state.joinReach[v].makeEmpty();
         state.byLowestMeet[v].makeEmpty(state.premiseWords);
+        state.joinUsers[v].makeEmpty(state.premiseWords);
     }
+    state.stale.makeEmpty(state.premiseWords);
     for (int i = 1; i <= store.premiseCount; ++i) {
         state.byLowestMeet[store.meetSet(i).firstMember(state.words)].include(i);
+        forEachMember(store.joinSet(i), state.words,
+                      [&state, i](int j) { state.joinUsers[j].include(i); });
+        state.stale.include(i);
     }
     for (int k = 1; k <= store.varCount; ++k) {
         // A meet side without members lies below everything.
@@ -84,33 +92,53 @@ void startPasses(PassState& state, ProblemStore& store, const VarSet& allVariabl
     }
 }
 
-// What lies above every member of the join side of premise i.
-VarSet aboveJoinSide(const PassState& state, ProblemStore& store, int i) {
-    VarSet aboveJoin = state.allVariables;
+// What lies above every member of the join side of premise i, made again only when one of their
+// closures has grown since it was last made.
+const VarSet& aboveJoinSide(PassState& state, ProblemStore& store, int i) {
+    VarSet& aboveJoin = state.aboveJoin[i];
+    if (!state.stale.contains(i)) return aboveJoin;
+    state.stale.exclude(i);
+    aboveJoin = state.allVariables;
     forEachMember(store.joinSet(i), state.words,
                   [&aboveJoin, &store](int j) { aboveJoin.intersect(store.closureOf(j)); });
     return aboveJoin;
 }
 
-// Applies every candidate premise to closure(k), in ascending number and in place; true when the
-// closure grew.
-bool examineVariable(PassState& state, ProblemStore& store, int k) {
+// Applies premise i to closure(k) in place; true when the closure grew.
+bool applyPremise(PassState& state, ProblemStore& store, int k, int i) {
     const int words = state.words;
     VarSet& closure = store.closureOf(k);
+    const VarSet& aboveJoin = aboveJoinSide(state, store, i);
+    if (aboveJoin.isSubsetOf(closure, words)) return false;
+    const VarSet added = aboveJoin.without(closure, words);
+    growClosure(store, k, added, i, words);
+    // The premises with k on their join side now lie below less.
+    state.stale.unite(state.joinUsers[k], state.premiseWords);
+    addCandidates(state, k, added);
+    return true;
+}
+
+// Applies every candidate premise to closure(k), in ascending number and in place; true when the
+// closure grew. A premise that becomes a candidate on the way is applied in the same examination
+// when its number comes later.
+bool examineVariable(PassState& state, ProblemStore& store, int k) {
+    const int words = state.words;
+    const VarSet& closure = store.closureOf(k);
     VarSet reach = state.joinReach[k];
     bool grew = false;
     const PremiseSet& candidates = state.candidates[k];
-    const int premiseWords = state.premiseWords;
-    for (int i = candidates.nextMember(0, premiseWords); i != 0;
-         i = candidates.nextMember(i, premiseWords)) {
-        if (!store.meetSet(i).isSubsetOf(closure, words)) continue;
-        reach.unite(store.joinSet(i));
-        const VarSet aboveJoin = aboveJoinSide(state, store, i);
-        if (aboveJoin.isSubsetOf(closure, words)) continue;
-        const VarSet added = aboveJoin.without(closure, words);
-        grew = true;
-        growClosure(store, k, added, i, words);
-        addCandidates(state, k, added);
+    for (int w = 0; w < state.premiseWords; ++w) {
+        std::uint64_t bits = candidates.words[w];
+        while (bits != 0) {
+            const int b = std::countr_zero(bits);
+            const int i = w * 64 + b;
+            bits &= bits - 1;
+            if (!store.meetSet(i).isSubsetOf(closure, words)) continue;
+            reach.unite(store.joinSet(i));
+            if (!applyPremise(state, store, k, i)) continue;
+            grew = true;
+            bits = bitsAbove(candidates.words[w], b);
+        }
     }
     const VarSet newlyReached = reach.without(state.joinReach[k], words);
     forEachMember(newlyReached, words, [&state, k](int j) {
@@ -124,6 +152,9 @@ bool examineVariable(PassState& state, ProblemStore& store, int k) {
 
 bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
                long budget) {
+    // The first pass examines every variable: a budget it exceeds needs no start.
+    const long firstPass = static_cast<long>(allVariables.memberCount()) * store.premiseCount;
+    if (budget != kNoBudget && firstPass > budget) return false;
     thread_local PassState state;
     startPasses(state, store, allVariables);
     long spent = 0;  // premise examinations, counted as every premise for every variable examined
