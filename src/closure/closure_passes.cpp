@@ -38,8 +38,10 @@ std::uint64_t bitsAbove(std::uint64_t word, int b) {
     return b == 63 ? 0 : word & (~std::uint64_t{0} << (b + 1));
 }
 
+}  // namespace
+
 // What the passes know besides the closures. The tables are indexed by variable, 1..varCount, and
-// only grow. A thread keeps its state from one computation to the next, and each start clears no
+// only grow. A store keeps its state from one computation to the next, and each start clears no
 // more of it than its sentence uses: a small sentence does not pay for the tables of a large one.
 struct PassState {
     int words = 1;         // the words of a VarSet that can hold a variable, 1..4
@@ -59,6 +61,15 @@ struct PassState {
     std::array<VarSet, kMaxPremises + 1> aboveJoin{};
     PremiseSet stale;  // the premises whose aboveJoin is to be made again
 };
+
+namespace {
+
+void deletePassState(PassState* state) { delete state; }
+
+PassState& passStateOf(ProblemStore& store) {
+    if (!store.passState) store.passState = {new PassState{}, deletePassState};
+    return *store.passState;
+}
 
 // members have entered closure(k): the premises led by one of them may now apply to k.
 void addCandidates(PassState& state, int k, const VarSet& members) {
@@ -155,7 +166,7 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
     // The first pass examines every variable: a budget it exceeds needs no start.
     const long firstPass = static_cast<long>(allVariables.memberCount()) * store.premiseCount;
     if (budget != kNoBudget && firstPass > budget) return false;
-    thread_local PassState state;
+    PassState& state = passStateOf(store);
     startPasses(state, store, allVariables);
     long spent = 0;  // premise examinations, counted as every premise for every variable examined
 

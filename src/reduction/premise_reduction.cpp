@@ -9,20 +9,19 @@ namespace {
 
 enum class SplitCase { LeftJoin, LeftMeet, RightMeet, RightJoin };
 
-// One count per thread: the check mode reduces sentences on several threads at once.
-thread_local int nestingLevel = 0;
-
-// Counts the nested reductions for as long as one runs; also when a fatal report unwinds it.
+// Counts the store's nested reductions for as long as one runs; also when a fatal report unwinds
+// it.
 struct NestingGuard {
-    NestingGuard() {
-        if (++nestingLevel > kMaxReductionNesting) {
-            --nestingLevel;
+    explicit NestingGuard(ProblemStore& store) : nesting(store.reductionNesting) {
+        if (++nesting > kMaxReductionNesting) {
+            --nesting;
             reportDataError("72: premise nested too deeply");
         }
     }
-    ~NestingGuard() { --nestingLevel; }
+    ~NestingGuard() { --nesting; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
+    int& nesting;  // the store's count of reductions under way
 };
 
 Text joined(std::string_view left, std::string_view right) {
@@ -148,7 +147,7 @@ void splitSide(ProblemStore& store, const Text& premise, int relationSign, bool 
 }
 
 void reduce(ProblemStore& store, const Text& premise) {
-    NestingGuard guard;
+    NestingGuard guard(store);
     std::string_view text = premise.view();
     const int relationSign = findRelationSign(text);
     ++store.traceDepth;

@@ -49,6 +49,11 @@ struct SentenceLines {
     int conclusionLineNumber = 0;         // from 1; 0 before the conclusion is read
 };
 
+// What the closure passes keep from one computation to the next. Only the closure layer knows
+// what it holds; the store owns it, so that a store used on several threads at once is never
+// needed and two stores never share it.
+struct PassState;
+
 // All state of one run. Tables are numbered from 1, as the variables and premises are.
 struct ProblemStore {
     ProblemStore(std::istream& consoleInput, std::ostream& consoleOutput)
@@ -65,6 +70,8 @@ struct ProblemStore {
     std::unique_ptr<VarSet[]> closureTable;    // closure of variables 1..255
     std::int32_t stepCount = 0;                // closure passes done
     std::unique_ptr<VarName[]> variableTable;  // names of variables 1..255
+    // Made by the closure passes when they first run on this store, with its own deleter.
+    std::unique_ptr<PassState, void (*)(PassState*)> passState{nullptr, nullptr};
     // auxTerms[v]: the term that auxiliary variable v stands for, as the reduction took it
     // (spaces deleted, enclosing parentheses taken off); empty for a user variable.
     std::array<Text, kMaxVariables + 1> auxTerms;
@@ -73,6 +80,7 @@ struct ProblemStore {
     bool detailsOn = false;       // the details file is written (level A or P)
     bool allDetails = false;      // level A: closures after every pass, numbering, assignment
     std::int16_t traceDepth = 0;  // depth of the reduction, shown as dots, 0 outside it
+    int reductionNesting = 0;     // reductions under way, one inside the other, 0 outside them
 
     // Texts taken from the data file.
     Text sentenceName;         // the line after "\name"
