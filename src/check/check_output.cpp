@@ -67,7 +67,8 @@ void appendField(std::string& output, std::string_view field) {
     }
 }
 
-void appendTsv(std::string& output, const ResultPlace& place, const SentenceResult& result) {
+void appendTsv(std::string& output, bool timing, const ResultPlace& place,
+               const SentenceResult& result) {
     const bool decided = result.verdict != Verdict::Error;
     appendField(output, place.file);
     output += '\t';
@@ -76,12 +77,15 @@ void appendTsv(std::string& output, const ResultPlace& place, const SentenceResu
     appendField(output, result.name);
     output += '\t';
     output += verdictText(result.verdict);
-    for (int number : {result.variables, result.reducedPremises, result.passes}) {
+    for (int number :
+         {result.variables, result.auxiliaryVariables, result.reducedPremises, result.passes}) {
         output += '\t';
         if (decided) appendNumber(output, number);
     }
-    output += '\t';
-    appendNumber(output, result.microseconds);
+    if (timing) {
+        output += '\t';
+        appendNumber(output, result.microseconds);
+    }
     output += '\t';
     appendField(output, result.error);
     output += '\t';
@@ -91,7 +95,8 @@ void appendTsv(std::string& output, const ResultPlace& place, const SentenceResu
     output += '\n';
 }
 
-void appendJson(std::string& output, const ResultPlace& place, const SentenceResult& result) {
+void appendJson(std::string& output, bool timing, const ResultPlace& place,
+                const SentenceResult& result) {
     const bool decided = result.verdict != Verdict::Error;
     nlohmann::ordered_json line;
     line["file"] = place.file;
@@ -102,9 +107,10 @@ void appendJson(std::string& output, const ResultPlace& place, const SentenceRes
         return decided ? nlohmann::ordered_json(number) : nlohmann::ordered_json(nullptr);
     };
     line["variables"] = counted(result.variables);
+    line["auxiliary_variables"] = counted(result.auxiliaryVariables);
     line["reduced_premises"] = counted(result.reducedPremises);
     line["passes"] = counted(result.passes);
-    line["microseconds"] = result.microseconds;
+    if (timing) line["microseconds"] = result.microseconds;
     if (!decided) {
         line["error"] = result.error;
         line["error_line"] = result.errorLine > 0 ? nlohmann::ordered_json(result.errorLine)
@@ -119,17 +125,17 @@ void appendJson(std::string& output, const ResultPlace& place, const SentenceRes
 
 }  // namespace
 
-void appendResultLine(std::string& output, OutputFormat format, const ResultPlace& place,
-                      const SentenceResult& result) {
+void appendResultLine(std::string& output, OutputFormat format, bool timing,
+                      const ResultPlace& place, const SentenceResult& result) {
     switch (format) {
         case OutputFormat::Text:
             appendText(output, place, result);
             return;
         case OutputFormat::Tsv:
-            appendTsv(output, place, result);
+            appendTsv(output, timing, place, result);
             return;
         case OutputFormat::Jsonl:
-            appendJson(output, place, result);
+            appendJson(output, timing, place, result);
             return;
     }
 }

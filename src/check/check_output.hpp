@@ -14,6 +14,7 @@ struct ResultPlace {
     bool lineShown = false;  // the text form shows line: the file holds several sentences
 };
 
-// Appends the output line of one result, with its line end.
-void appendResultLine(std::string& output, OutputFormat format, const ResultPlace& place,
-                      const SentenceResult& result);
+// Appends the output line of one result, with its line end; the tsv and jsonl lines carry the
+// time that the sentence took only when timing, so that the lines of two runs can be compared.
+void appendResultLine(std::string& output, OutputFormat format, bool timing,
+                      const ResultPlace& place, const SentenceResult& result);

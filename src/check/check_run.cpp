@@ -110,6 +110,25 @@ void finishProgress(ResultWriter& writer) {
     writer.err << '\n' << std::flush;
 }
 
+// 1234567 as 1,234,567.
+std::string withThousands(long long number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+// What a run of several sentences came to, as "1,000 sentences: 612 hold, 380 do not hold,
+// 8 errors"; files that could not be read count among the sentences and the errors.
+std::string summaryLine(const Tally& tally) {
+    auto counted = [](long long count, std::string_view one, std::string_view several) {
+        return withThousands(count) + " " + std::string(count == 1 ? one : several);
+    };
+    return counted(tally.done(), "sentence", "sentences") + ": " +
+           counted(tally.holds, "holds", "hold") + ", " +
+           counted(tally.doNotHold, "does not hold", "do not hold") + ", " +
+           counted(tally.errors, "error", "errors") + "\n";
+}
+
 void countResult(Tally& tally, Verdict verdict) {
     switch (verdict) {
         case Verdict::Holds:
@@ -129,7 +148,7 @@ void appendTaskLine(std::string& output, const CheckOptions& options, const Chec
     place.file = options.files[task.fileIndex];
     place.line = task.kind == TaskKind::Sentence ? task.record.firstLine : 0;
     place.lineShown = task.severalInFile;
-    appendResultLine(output, options.format, place, task.result);
+    appendResultLine(output, options.format, options.timing, place, task.result);
 }
 
 void writeTask(ResultWriter& writer, const CheckTask& task) {
@@ -596,6 +615,7 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
     }
     flushOutput(writer);
     finishProgress(writer);
+    if (!options.quiet && writer.tally.done() > 1) err << summaryLine(writer.tally) << std::flush;
     if (!failure.empty()) {
         err << "lattice-horn check: " << failure << '\n';
         return kNotDecided;

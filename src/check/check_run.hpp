@@ -20,6 +20,7 @@ struct CheckOptions {
     std::filesystem::path evidenceDir;         // where evidence goes; empty for none
     long searchLimit = kDefaultSearchLimit;    // conflicts the solver may spend per countermodel
     bool quiet = false;                        // no output lines, the exit status only
+    bool timing = false;                       // tsv and jsonl lines carry each sentence's time
     bool progress = false;                     // a progress line on err even when it is no terminal
     bool progressOnTerminal = false;  // err is a terminal: a progress line once work is slow
 };

@@ -125,7 +125,8 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         const bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
         if (store.detailsOn) writeVerdictCopy(store, holds);
         result.verdict = holds ? Verdict::Holds : Verdict::DoesNotHold;
-        result.variables = store.varCount;
+        result.variables = store.userVarCount;
+        result.auxiliaryVariables = store.varCount - store.userVarCount;
         result.reducedPremises = store.premiseCount;
         result.passes = store.stepCount;
         if (evidenceWanted) writeEvidenceOf(store, holds, record, files);

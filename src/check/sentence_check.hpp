@@ -16,7 +16,8 @@ enum class Verdict { Holds, DoesNotHold, Error };
 struct SentenceResult {
     Verdict verdict = Verdict::Error;
     std::string name;            // the sentence's name; empty when it was not reached
-    int variables = 0;           // user and auxiliary variables, 0..255
+    int variables = 0;           // the user's variables, 0..255
+    int auxiliaryVariables = 0;  // the variables the reduction made, 0..255 with variables
     int reducedPremises = 0;     // 0..500
     int passes = 0;              // closure passes made
     long long microseconds = 0;  // reading, reduction and closures, in microseconds

@@ -76,7 +76,10 @@ CLI::App* addCheckCommand(CLI::App& app, CheckArguments& arguments) {
                      "sentence; 0 leaves it to the construction from the closures")
         ->check(CLI::Range(0L, 1000000000L))
         ->capture_default_str();
-    check->add_flag("-q,--quiet", options.quiet, "No output lines: the exit status only");
+    check->add_flag("-q,--quiet", options.quiet,
+                    "No output lines and no summary: the exit status only");
+    check->add_flag("--timing", options.timing,
+                    "Add each sentence's time in microseconds to the tsv and jsonl lines");
     check->set_version_flag("--version", versionText());
     check->add_flag("--progress", options.progress, "Show the progress line on any error stream")
         ->group("");

@@ -227,13 +227,20 @@ TEST(CheckRun, EveryExampleGetsTheVerdictInItsPreamble) {
 TEST(CheckRun, ProgressLineWhenForced) {
     const std::string corpus = randomCorpus(5, 100);
     const CommandRun plain = runCommand({"check", "-"}, corpus);
-    EXPECT_EQ(plain.err, "") << "no progress line unless forced or on a terminal";
     long long counts[3] = {0, 0, 0};
     std::istringstream lines(plain.out);
     for (std::string line; std::getline(lines, line);) {
         const bool error = line.find(": error: ") != std::string::npos;
         ++counts[error ? 2 : line.find(": does not hold: ") != std::string::npos ? 1 : 0];
     }
+    auto counted = [](long long count, std::string one, std::string several) {
+        return std::to_string(count) + " " + (count == 1 ? one : several);
+    };
+    const std::string summary = counted(counts[0] + counts[1] + counts[2], "", "sentences") + ": " +
+                                counted(counts[0], "holds", "hold") + ", " +
+                                counted(counts[1], "does not hold", "do not hold") + ", " +
+                                counted(counts[2], "error", "errors") + "\n";
+    EXPECT_EQ(plain.err, summary) << "no progress line unless forced or on a terminal";
     const CommandRun run = runCommand({"check", "--progress", "-q", "-"}, corpus);
     EXPECT_EQ(run.out, "");
     const std::size_t last = run.err.rfind('\r');

@@ -29,7 +29,7 @@ const std::string kHolds = linesOf({"\\name", "Join bound", "\\variables", "a b 
 const std::string kDoesNotHold = linesOf(
     {"\\name", "Apart", "\\variables", "a b", "\\premises", "\\conclusion", "a<b", "\\end"});
 
-// The field of every line that depends on the machine, set to 0.
+// The lines without the field that depends on the machine, which must be a count of microseconds.
 std::string withoutTimesJsonl(const std::string& output) {
     std::istringstream lines(output);
     std::string line;
@@ -37,7 +37,7 @@ std::string withoutTimesJsonl(const std::string& output) {
     while (std::getline(lines, line)) {
         nlohmann::ordered_json object = nlohmann::ordered_json::parse(line);
         EXPECT_TRUE(object["microseconds"].is_number_unsigned()) << line;
-        object["microseconds"] = 0;
+        object.erase("microseconds");
         result += object.dump() + "\n";
     }
     return result;
@@ -54,11 +54,11 @@ std::string withoutTimesTsv(const std::string& output) {
             fields.push_back(line.substr(from, tab - from));
         }
         fields.push_back(line.substr(from));
-        EXPECT_EQ(fields.size(), 11u) << line;
-        if (fields.size() != 11) continue;
-        EXPECT_FALSE(fields[7].empty());
-        EXPECT_EQ(fields[7].find_first_not_of("0123456789"), std::string::npos) << line;
-        fields[7] = "0";
+        EXPECT_EQ(fields.size(), 12u) << line;
+        if (fields.size() != 12) continue;
+        EXPECT_FALSE(fields[8].empty());
+        EXPECT_EQ(fields[8].find_first_not_of("0123456789"), std::string::npos) << line;
+        fields.erase(fields.begin() + 8);
         for (std::size_t i = 0; i < fields.size(); ++i) result += (i ? "\t" : "") + fields[i];
         result += "\n";
     }
@@ -72,31 +72,53 @@ TEST(CheckCommand, EachFormatOfACorpus) {
               "-:13: does not hold: Modular law\n"
               "-:27: error: 46: Invalid variable reference (hint: \"z\" is not a declared "
               "variable)\n");
-    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.err, "3 sentences: 1 holds, 1 does not hold, 1 error\n");
     EXPECT_EQ(text.status, 2);
 
+    // The user's variables, then those that the reduction made; no time unless asked for, so
+    // that two runs give the same bytes.
+    const std::string tsvLines =
+        "-\t2\tJoin bound\tholds\t3\t1\t5\t2\t\t\t\n"
+        "-\t13\tModular law\tdoes not hold\t3\t4\t13\t4\t\t\t\n"
+        "-\t22\tBad\terror\t\t\t\t\t46: Invalid variable reference\t27\t\"z\" is not a "
+        "declared variable\n";
     CommandRun tsv = runCommand({"check", "--format", "tsv", "-"}, kCorpus);
-    EXPECT_EQ(withoutTimesTsv(tsv.out),
-              "-\t2\tJoin bound\tholds\t4\t5\t2\t0\t\t\t\n"
-              "-\t13\tModular law\tdoes not hold\t7\t13\t4\t0\t\t\t\n"
-              "-\t22\tBad\terror\t\t\t\t0\t46: Invalid variable reference\t27\t\"z\" is not a "
-              "declared variable\n");
+    EXPECT_EQ(tsv.out, tsvLines);
     EXPECT_EQ(tsv.status, 2);
+    CommandRun timedTsv = runCommand({"check", "--timing", "--format", "tsv", "-"}, kCorpus);
+    EXPECT_EQ(withoutTimesTsv(timedTsv.out), tsvLines);
 
+    const std::string jsonLines =
+        R"({"file":"-","line":2,"name":"Join bound","verdict":"holds","variables":3,)"
+        R"("auxiliary_variables":1,"reduced_premises":5,"passes":2})"
+        "\n"
+        R"({"file":"-","line":13,"name":"Modular law","verdict":"does not hold",)"
+        R"("variables":3,"auxiliary_variables":4,"reduced_premises":13,"passes":4})"
+        "\n"
+        R"({"file":"-","line":22,"name":"Bad","verdict":"error","variables":null,)"
+        R"("auxiliary_variables":null,"reduced_premises":null,"passes":null,)"
+        R"("error":"46: Invalid variable reference","error_line":27,)"
+        R"("hint":"\"z\" is not a declared variable"})"
+        "\n";
     CommandRun jsonl = runCommand({"check", "--format", "jsonl", "-"}, kCorpus);
-    EXPECT_EQ(withoutTimesJsonl(jsonl.out),
-              R"({"file":"-","line":2,"name":"Join bound","verdict":"holds","variables":4,)"
-              R"("reduced_premises":5,"passes":2,"microseconds":0})"
-              "\n"
-              R"({"file":"-","line":13,"name":"Modular law","verdict":"does not hold",)"
-              R"("variables":7,"reduced_premises":13,"passes":4,"microseconds":0})"
-              "\n"
-              R"({"file":"-","line":22,"name":"Bad","verdict":"error","variables":null,)"
-              R"("reduced_premises":null,"passes":null,"microseconds":0,)"
-              R"("error":"46: Invalid variable reference","error_line":27,)"
-              R"("hint":"\"z\" is not a declared variable"})"
-              "\n");
+    EXPECT_EQ(jsonl.out, jsonLines);
     EXPECT_EQ(jsonl.status, 2);
+    CommandRun timedJsonl = runCommand({"check", "--timing", "--format", "jsonl", "-"}, kCorpus);
+    EXPECT_EQ(withoutTimesJsonl(timedJsonl.out), jsonLines);
+}
+
+// The summary on standard error counts what the output lines show, for a run of more than one.
+TEST(CheckCommand, ASummaryEndsARunOfSeveralSentences) {
+    std::string thousands;
+    for (int i = 0; i < 1000; ++i) thousands += kHolds + kDoesNotHold;
+    const CommandRun many = runCommand({"check", "-j", "3", "-"}, thousands);
+    EXPECT_EQ(many.err, "2,000 sentences: 1,000 hold, 1,000 do not hold, 0 errors\n");
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(runCommand({"check", "-", "-"}, kHolds).err,
+              "2 sentences: 1 holds, 0 do not hold, 1 error\n")
+        << "a file that holds no sentence counts as an error";
+    EXPECT_EQ(runCommand({"check", "-"}, kHolds).err, "") << "one sentence";
+    EXPECT_EQ(runCommand({"check", "-q", "-"}, thousands).err, "") << "quiet";
 }
 
 TEST(CheckCommand, ExitStatusTellsWhatHappened) {
