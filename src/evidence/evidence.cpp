@@ -1,9 +1,5 @@
 #include "evidence/evidence.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -12,9 +8,8 @@
 #include "closure/closure_computation.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/derivation.hpp"
+#include "evidence/hasse_picture.hpp"
 #include "input/sentence_reader.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -316,22 +311,13 @@ std::string derivationText(const EvidenceRecord& record, const EvidencePlace& pl
 std::string hasseDiagram(const EvidenceRecord& record) {
     const SentenceTerms& terms = record.terms;
     const Countermodel& model = record.countermodel;
-    std::vector<std::string> names(static_cast<std::size_t>(model.lattice.size));
+    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(model.lattice.size));
     for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
-        std::string& at = names[static_cast<std::size_t>(model.elementOfUser[u])];
-        at += (at.empty() ? "" : ", ") + terms.userNames[u];
+        names[static_cast<std::size_t>(model.elementOfUser[u])].push_back(terms.userNames[u]);
     }
-    std::string dot = "digraph countermodel {\n  rankdir=BT;\n  node [shape=box, style=rounded];\n";
-    for (int e = 0; e < model.lattice.size; ++e) {
-        std::string label = std::to_string(e);
-        if (!names[static_cast<std::size_t>(e)].empty())
-            label += "\\n" + names[static_cast<std::size_t>(e)];
-        dot += "  e" + std::to_string(e) + " [label=\"" + label + "\"];\n";
-    }
-    for (auto [i, j] : coveringPairs(model.lattice)) {
-        dot += "  e" + std::to_string(i) + " -> e" + std::to_string(j) + " [arrowhead=none];\n";
-    }
-    return dot + "}\n";
+    std::vector<std::vector<std::string>> labels;
+    for (const std::vector<std::string>& at : names) labels.push_back(labelLines(at));
+    return hasseGraph(model.lattice, labels);
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view content, EvidenceFiles& files) {
@@ -340,31 +326,6 @@ void writeFile(const std::filesystem::path& path, std::string_view content, Evid
     file.close();
     if (!file) throw std::runtime_error("cannot write " + path.string());
     files.written.push_back(path);
-}
-
-// Runs Graphviz's dot program on the diagram, its output sent nowhere; why not, when it fails.
-std::string drawDiagram(const std::filesystem::path& dotPath,
-                        const std::filesystem::path& svgPath) {
-    std::string dotFile = dotPath.string();
-    std::string svgFile = svgPath.string();
-    std::string program = "dot";
-    std::string format = "-Tsvg";
-    std::string output = "-o";
-    std::vector<char*> arguments{program.data(), format.data(),  dotFile.data(),
-                                 output.data(),  svgFile.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    int failed = posix_spawnp(&child, "dot", &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return "Graphviz's dot program was not found";
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return "Graphviz's dot program could not be waited for";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "Graphviz's dot program failed";
-    return {};
 }
 
 // The line of the first "\name" line, found as the reader finds it; 0 when there is none.
@@ -391,7 +352,17 @@ int nameLineOf(std::string_view text) {
 
 std::string drawHasseDiagram(const std::filesystem::path& dotPath,
                              const std::filesystem::path& svgPath) {
-    return drawDiagram(dotPath, svgPath);
+    std::ifstream dotFile(dotPath, std::ios::binary);
+    const std::string graph{std::istreambuf_iterator<char>(dotFile), {}};
+    if (!dotFile) return "the diagram " + dotPath.filename().string() + " cannot be read";
+    std::string why;
+    const std::string svg = drawnSvg(graph, why);
+    if (!why.empty()) return why;
+    std::ofstream svgFile(svgPath, std::ios::binary | std::ios::trunc);
+    svgFile.write(svg.data(), static_cast<std::streamsize>(svg.size()));
+    svgFile.close();
+    if (!svgFile) return "the picture " + svgPath.filename().string() + " cannot be written";
+    return {};
 }
 
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
@@ -417,11 +388,18 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
     }
     files.countermodelElements = record.countermodel.lattice.size;
     if (files.countermodelElements > 0) {
-        writeFile(pathWith(".dot"), hasseDiagram(record), files);
-        std::string why = drawDiagram(pathWith(".dot"), pathWith(".svg"));
+        const std::string graph = hasseDiagram(record);
+        writeFile(pathWith(".dot"), graph, files);
+        std::string why;
+        const std::string svg = drawnSvg(graph, why);
         if (why.empty()) {
-            files.written.push_back(pathWith(".svg"));
-        } else {
+            try {
+                writeFile(pathWith(".svg"), svg, files);
+            } catch (const std::runtime_error&) {
+                why = "the picture " + place.stem + ".svg cannot be written";
+            }
+        }
+        if (!why.empty()) {
             files.drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " +
                                 place.stem + ".dot -o " + place.stem + ".svg";
         }

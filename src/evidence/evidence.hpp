@@ -45,8 +45,8 @@ nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bo
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place);
 
-// Runs Graphviz's dot program on a picture's .dot file; empty when the .svg was drawn, else why
-// not.
+// Draws a picture's .dot file as its .svg with Graphviz's library; empty when the .svg was
+// written, else why not.
 std::string drawHasseDiagram(const std::filesystem::path& dotPath,
                              const std::filesystem::path& svgPath);
 

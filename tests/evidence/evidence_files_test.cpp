@@ -35,15 +35,6 @@ struct ScratchDirectory {
     ~ScratchDirectory() { fs::remove_all(path); }
 };
 
-// PATH set for as long as it lives, then restored.
-struct PathOverride {
-    std::string saved;
-    explicit PathOverride(const std::string& path) : saved(getenv("PATH") ? getenv("PATH") : "") {
-        setenv("PATH", path.c_str(), 1);
-    }
-    ~PathOverride() { setenv("PATH", saved.c_str(), 1); }
-};
-
 EvidenceFiles writeFor(const std::string& dataFile, const fs::path& directory) {
     DecidedSentence decided = decideForEvidence(dataFile);
     EXPECT_FALSE(decided.report.has_value());
@@ -74,6 +65,9 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
 
     std::string dot = contentOf(scratch.path / "law.dot");
     EXPECT_NE(dot.find("rankdir=BT"), std::string::npos) << "the least element at the bottom";
+    EXPECT_NE(dot.find("{ rank=same; e1; e2; }"), std::string::npos)
+        << "the pentagon's side element on the rank of its height\n"
+        << dot;
     for (const nlohmann::json& cover : document["countermodel"]["covers"]) {
         std::string edge = "e" + std::to_string(cover[0].get<int>()) + " -> e" +
                            std::to_string(cover[1].get<int>());
@@ -94,18 +88,19 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
     }
 }
 
-TEST(EvidenceFiles, WithoutTheDrawingProgramTheTextSaysHowToDraw) {
+// The picture is drawn in process; where it cannot be written (a folder stands in its place), the
+// text says that it is absent and how to draw it, and names no picture.
+TEST(EvidenceFiles, APictureThatCannotBeWrittenIsNotAnnounced) {
     ScratchDirectory scratch;
-    fs::create_directory(scratch.path / "empty");
-    PathOverride noPrograms((scratch.path / "empty").string());
+    fs::create_directory(scratch.path / "law.svg");
     EvidenceFiles files = writeFor(kModularLaw, scratch.path);
     const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.dot",
                                          scratch.path / "law.txt"};
     EXPECT_EQ(files.written, expected);
-    EXPECT_FALSE(fs::exists(scratch.path / "law.svg"));
     EXPECT_NE(files.drawingNote.find("dot -Tsvg law.dot -o law.svg"), std::string::npos);
-    EXPECT_NE(contentOf(scratch.path / "law.txt").find(files.drawingNote + "\r\n"),
-              std::string::npos);
+    const std::string text = contentOf(scratch.path / "law.txt");
+    EXPECT_NE(text.find(files.drawingNote + "\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Picture: law.svg"), std::string::npos) << text;
 }
 
 TEST(EvidenceFiles, AHoldingSentenceGetsItsNumberedSteps) {
