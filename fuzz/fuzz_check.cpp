@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRecordLines(record);
         const SentenceResult result = decideRecord(sharedChecker(), record, SentenceFiles{});
         if (result.verdict == Verdict::Error) {
-            check(isDataFileMessage(result.error));
+            // A Ctrl-Z with text after it is refused before the reader sees the sentence.
+            check(isDataFileMessage(result.error) ||
+                  (result.error == kCtrlZBeforeTheEnd && record.ctrlZLine == result.errorLine));
             check(result.errorLine >= record.firstLine && result.errorLine <= stream.lineNumber);
         } else {
             check(result.variables >= 1 && result.variables <= 255);
