@@ -165,7 +165,14 @@ void readDataLine(ProblemStore& store, Text& line) {
     // that says more than is kept of it can be refused.
     store.dataLineRunsOn = false;
     bool restDecided = line.size() < kMaxTextLength || line.contains("{");
-    while (fillWindow(store)) {
+    // The common case, the line's end right after what is kept, needs no search.
+    bool ended = false;
+    if (fillWindow(store) && window.bytes[window.at] == kCarriageReturn) {
+        ++window.at;
+        if (peekData(store) == kLineFeed) ++window.at;
+        ended = true;
+    }
+    while (!ended && fillWindow(store)) {
         const char* from = window.bytes.data() + window.at;
         std::size_t count = window.end - window.at;
         std::size_t span = spanBefore(from, count, kCarriageReturn);

@@ -181,7 +181,12 @@ bool holdsSqueezed(std::string_view view, std::string_view keyword) {
     return holds(squeezed, keyword);
 }
 
-bool isNameLine(const std::string& line) { return holds(readerView(line), "\\name"); }
+// Every keyword starts with a backslash: a line without one, most lines, needs no other test.
+bool mayHoldKeyword(const std::string& line) { return line.find('\\') != std::string::npos; }
+
+bool isNameLine(const std::string& line) {
+    return mayHoldKeyword(line) && holds(readerView(line), "\\name");
+}
 
 void appendLine(SentenceRecord& record, const std::string& line) {
     record.text += line;
@@ -248,7 +253,10 @@ bool readNextSentence(SentenceStream& stream, SentenceRecord& record) {
         if (phase == SentencePhase::NameLine && variablesOnNameLine) {
             phase = SentencePhase::Variables;
         } else {
-            phase = phaseAfter(phase, readerView(stream.line));
+            // The phase after a line without keywords depends on the phase alone.
+            const std::string_view view =
+                mayHoldKeyword(stream.line) ? readerView(stream.line) : std::string_view{};
+            phase = phaseAfter(phase, view);
         }
     }
     return true;
