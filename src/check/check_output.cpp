@@ -25,6 +25,10 @@ void appendText(std::string& output, const ResultPlace& place, const SentenceRes
             output += ':';
             appendNumber(output, result.errorLine);
         }
+        if (result.errorColumn > 0) {
+            output += ':';
+            appendNumber(output, result.errorColumn);
+        }
         output += ": error: ";
         output += result.error;
         if (!result.hint.empty()) {
@@ -41,8 +45,10 @@ void appendText(std::string& output, const ResultPlace& place, const SentenceRes
         output += verdictText(result.verdict);
         output += ": ";
         output += result.name;
+        if (result.bounded) output += " (over bounded lattices)";
     }
     output += '\n';
+    output += result.errorPointer;
 }
 
 // A field of a tab-separated line: tabs, line ends and backslashes written as escapes.
@@ -111,10 +117,12 @@ void appendJson(std::string& output, bool timing, const ResultPlace& place,
     line["reduced_premises"] = counted(result.reducedPremises);
     line["passes"] = counted(result.passes);
     if (timing) line["microseconds"] = result.microseconds;
+    if (result.bounded) line["bounded"] = true;
     if (!decided) {
         line["error"] = result.error;
         line["error_line"] = result.errorLine > 0 ? nlohmann::ordered_json(result.errorLine)
                                                   : nlohmann::ordered_json(nullptr);
+        if (result.errorColumn > 0) line["error_column"] = result.errorColumn;
         line["hint"] = result.hint.empty() ? nlohmann::ordered_json(nullptr)
                                            : nlohmann::ordered_json(result.hint);
     }

@@ -12,6 +12,7 @@
 
 #include "base/fatal_report.hpp"
 #include "check/check_hints.hpp"
+#include "check/language_check.hpp"
 
 namespace {
 
@@ -23,8 +24,12 @@ constexpr std::size_t kOutputFlushLength = 1 << 16;
 // The clock is looked at for the progress line once every this many sentences.
 constexpr long kSentencesBetweenProgressLooks = 64;
 
-// A sentence, a file that was read but holds none, or a file that could not be read.
-enum class TaskKind { Sentence, NoSentence, WholeFile };
+// A sentence of a data file, one of the language, a file that was read but holds none, or a
+// file that could not be read.
+enum class TaskKind { Sentence, Language, NoSentence, WholeFile };
+
+// The file index of a sentence given with -e.
+constexpr std::size_t kCommandLineIndex = static_cast<std::size_t>(-1);
 
 // One sentence on its way from the stream to the output, or a file that gave none.
 struct CheckTask {
@@ -33,8 +38,21 @@ struct CheckTask {
     int sentenceNumber = 0;      // in its file, from 1
     bool severalInFile = false;  // its file holds more than one sentence
     SentenceRecord record;       // its text keeps its room from sentence to sentence
+    LanguageLine sentenceLine;   // a sentence of the language: its text and lines
     SentenceResult result;
 };
+
+std::string_view inputNameOf(const CheckOptions& options, const CheckTask& task) {
+    if (task.fileIndex == kCommandLineIndex) return kCommandLineName;
+    return options.files[task.fileIndex];
+}
+
+std::string stemOfTask(const CheckOptions& options, const CheckTask& task) {
+    if (task.fileIndex == kCommandLineIndex) {
+        return sentenceStem(std::string(kCommandLineStem), task.sentenceNumber, task.severalInFile);
+    }
+    return sentenceStem(options.files[task.fileIndex], task.sentenceNumber, task.severalInFile);
+}
 
 // Counts for the exit status and the progress line.
 struct Tally {
@@ -145,9 +163,10 @@ void countResult(Tally& tally, Verdict verdict) {
 
 void appendTaskLine(std::string& output, const CheckOptions& options, const CheckTask& task) {
     ResultPlace place;
-    place.file = options.files[task.fileIndex];
-    place.line = task.kind == TaskKind::Sentence ? task.record.firstLine : 0;
-    place.lineShown = task.severalInFile;
+    place.file = inputNameOf(options, task);
+    const bool sentence = task.kind == TaskKind::Sentence || task.kind == TaskKind::Language;
+    place.line = sentence ? task.record.firstLine : 0;
+    place.lineShown = task.severalInFile || task.fileIndex == kCommandLineIndex;
     appendResultLine(output, options.format, options.timing, place, task.result);
 }
 
@@ -161,13 +180,26 @@ void writeTask(ResultWriter& writer, const CheckTask& task) {
 }
 
 std::filesystem::path detailsPathOf(const CheckOptions& options, const CheckTask& task) {
-    const std::string& file = options.files[task.fileIndex];
-    return options.detailsDir / (sentenceStem(file, task.sentenceNumber, task.severalInFile) +
-                                 std::string(kDetailsExtension));
+    return options.detailsDir / (stemOfTask(options, task) + std::string(kDetailsExtension));
+}
+
+// A sentence of the language has no details file: the engine's would show its internal names.
+void decideLanguageTask(CheckTask& task, const CheckOptions& options) {
+    SentenceFiles files;
+    if (!options.evidenceDir.empty()) {
+        files.evidenceDir = options.evidenceDir;
+        files.evidenceStem = stemOfTask(options, task);
+    }
+    task.result = decideLanguageLine(task.sentenceLine, inputNameOf(options, task),
+                                     task.record.firstLine, files);
 }
 
 void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& options) {
     if (task.kind == TaskKind::WholeFile) return;
+    if (task.kind == TaskKind::Language) {
+        decideLanguageTask(task, options);
+        return;
+    }
     if (task.kind == TaskKind::NoSentence) {
         // The dialogue has created the details file before it finds no "\name" to read.
         if (options.detailsLevel != 'N') {
@@ -212,7 +244,28 @@ void failWholeFile(CheckTask& task, std::string error, int line, std::string hin
 // to be filled; Sink::publish(n) hands on the next n. The first sentence of a file waits for the
 // second, so that each task knows whether its file holds several.
 template <typename Sink>
+void publishLanguageTasks(Sink& sink, std::size_t fileIndex, std::vector<LanguageLine> sentences) {
+    for (std::size_t k = 0; k < sentences.size(); ++k) {
+        CheckTask& task = sink.slot(0);
+        startTask(task, TaskKind::Language, fileIndex, static_cast<int>(k + 1));
+        task.severalInFile = sentences.size() > 1;
+        task.record.text.clear();
+        task.record.firstLine = sentences[k].pieces.empty() ? static_cast<int>(k + 1)
+                                                            : sentences[k].pieces.front().line;
+        task.sentenceLine = std::move(sentences[k]);
+        sink.publish(1);
+    }
+}
+
+template <typename Sink>
 void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink& sink) {
+    std::vector<LanguageLine> given;
+    for (const std::string& sentence : options.sentences) {
+        LanguageLine line;
+        line.text = sentence;
+        given.push_back(std::move(line));
+    }
+    publishLanguageTasks(sink, kCommandLineIndex, std::move(given));
     for (std::size_t f = 0; f < options.files.size(); ++f) {
         const std::string& name = options.files[f];
         // The last file's stream is gone: nothing may look at it while this file fails.
@@ -241,7 +294,18 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
             }
             input = &file;
         }
-        SentenceStream stream{input};
+        std::string taken;
+        if (!readUntilDataFileMark(*input, taken)) {
+            std::vector<LanguageLine> sentences = languageLines(taken);
+            // A file with no sentence at all gets the data-file reader's report, as before.
+            if (!sentences.empty()) {
+                publishLanguageTasks(sink, f, std::move(sentences));
+                continue;
+            }
+        }
+        ReplayBuffer replay(std::move(taken), input->rdbuf());
+        std::istream replayed(&replay);
+        SentenceStream stream{&replayed};
         sink.reading(&stream);
         CheckTask& first = sink.slot(0);
         startTask(first, TaskKind::Sentence, f, 1);
@@ -548,6 +612,7 @@ std::string sentenceStem(const std::string& file, int sentenceNumber, bool sever
 std::string overwriteConflict(const CheckOptions& options) {
     std::vector<std::string> stems;
     for (const std::string& file : options.files) stems.push_back(stemOf(file));
+    if (!options.sentences.empty()) stems.emplace_back(kCommandLineStem);
     if (options.detailsLevel != 'N' || !options.evidenceDir.empty()) {
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             for (std::size_t j = i + 1; j < options.files.size(); ++j) {

@@ -12,6 +12,7 @@
 
 // Everything a check run is asked to do.
 struct CheckOptions {
+    std::vector<std::string> sentences;        // given with -e, decided before the files
     std::vector<std::string> files;            // data files in order; "-" is standard input
     OutputFormat format = OutputFormat::Text;  // the form of the output lines
     int jobs = 1;                              // threads that decide, 1..

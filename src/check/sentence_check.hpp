@@ -24,6 +24,10 @@ struct SentenceResult {
     std::string error;           // the report that ended the sentence; empty unless Error
     int errorLine = 0;           // line of the stream that was read last at the report, from 1
     std::string hint;            // a common mistake that explains the error; empty for none
+    // A sentence of the language only.
+    bool bounded = false;      // decided over bounded lattices: 0 or 1 occurs
+    int errorColumn = 0;       // column of a parse error, from 1; 0 for none
+    std::string errorPointer;  // the line of a parse error and a caret under its column
 };
 
 // The files written for one sentence; an empty path writes none.

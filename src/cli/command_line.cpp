@@ -9,6 +9,7 @@
 
 #include "base/exit_status.hpp"
 #include "check/check_run.hpp"
+#include "check/language_check.hpp"
 #include "report/fixed_texts.hpp"
 #include "verify/verify.hpp"
 
@@ -52,7 +53,15 @@ CLI::App* addCheckCommand(CLI::App& app, CheckArguments& arguments) {
         "Decide every sentence of the files, in order, one output line a sentence. Exit status: "
         "0 all hold, 1 some do not hold and none failed, 2 a sentence or file could not be "
         "decided or the arguments are wrong.");
-    check->add_option("FILE", options.files, "Data files; - is standard input")->required();
+    check->add_option("FILE", options.files,
+                      "Data files, or sentence files of one sentence a line; - is standard input");
+    check
+        ->add_option("-e,--sentence", options.sentences,
+                     "A sentence of the language, such as \"x <= z => (x+y)*z <= x+y*z\"; "
+                     "repeatable; decided before the files and named <command line>:N")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     check->add_option("--format", arguments.format, "Output lines: text, tsv or jsonl")
         ->check(CLI::IsMember({"text", "tsv", "jsonl"}))
         ->capture_default_str();
@@ -100,6 +109,11 @@ std::string folderFault(const std::filesystem::path& folder) {
 int runCheckCommand(CheckArguments& arguments, std::istream& in, std::ostream& out,
                     std::ostream& err) {
     CheckOptions& options = arguments.options;
+    if (options.files.empty() && options.sentences.empty()) {
+        err << "lattice-horn check: give a FILE or a sentence with -e\n"
+            << "Run with --help for more information.\n";
+        return kUsageError;
+    }
     options.format = formatNamed(arguments.format);
     if (!arguments.detailsLevel.empty()) {
         const char level = arguments.detailsLevel[0];
@@ -146,7 +160,20 @@ int runVerifyCommand(const VerifyArguments& arguments, std::istream& in, std::os
     return runVerify(arguments.dataFile, arguments.evidenceFile, in, out, err);
 }
 
-constexpr std::string_view kCommands[] = {"check", "verify"};
+CLI::App* addConvertCommand(CLI::App& app, std::string& sentenceOrFile) {
+    CLI::App* convert = app.add_subcommand(
+        "convert",
+        "Print the data file that a sentence of the language becomes (two for an equation as the "
+        "conclusion), the names in comments above \\name, for the dialogue and its details file. "
+        "Exit status: 0 converted, 2 a sentence has an error.");
+    convert
+        ->add_option("SENTENCE-OR-FILE", sentenceOrFile,
+                     "A sentence, or a sentence file whose every sentence is converted")
+        ->required();
+    return convert;
+}
+
+constexpr std::string_view kCommands[] = {"check", "verify", "convert"};
 
 bool isCommand(std::string_view word) {
     for (std::string_view command : kCommands) {
@@ -170,12 +197,14 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     CLI::App* check = addCheckCommand(app, checkArguments);
     VerifyArguments verifyArguments;
     CLI::App* verify = addVerifyCommand(app, verifyArguments);
+    std::string convertArgument;
+    CLI::App* convert = addConvertCommand(app, convertArgument);
 
     // Without this, a misspelt command would be reported as a missing one.
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (!command.empty() && command[0] != '-' && !isCommand(command)) {
         err << "lattice-horn: unknown command " << argv[1]
-            << " (the commands are check and verify)\n"
+            << " (the commands are check, verify and convert)\n"
             << "Run with --help for more information.\n";
         return kUsageError;
     }
@@ -187,6 +216,7 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     }
 
     if (verify->parsed()) return runVerifyCommand(verifyArguments, in, out, err);
+    if (convert->parsed()) return runConvert(convertArgument, out, err);
     if (check->parsed()) return runCheckCommand(checkArguments, in, out, err);
     return kUsageError;
 }

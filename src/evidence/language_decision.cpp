@@ -22,21 +22,21 @@ struct UserElements {
 int elementOf(const LanguageTerm& term, const FiniteLattice& lattice,
               const UserElements& elements) {
     switch (term.kind) {
-        case TermKind::Variable:
+        case LanguageTermKind::Variable:
             return elements.ofVariable.at(term.name);
-        case TermKind::Least:
+        case LanguageTermKind::Least:
             return elements.least;
-        case TermKind::Greatest:
+        case LanguageTermKind::Greatest:
             return elements.greatest;
-        case TermKind::Meet:
-        case TermKind::Join:
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
             break;
     }
     int value = elementOf(term.operands.front(), lattice, elements);
     for (std::size_t k = 1; k < term.operands.size(); ++k) {
         const int operand = elementOf(term.operands[k], lattice, elements);
-        value = term.kind == TermKind::Meet ? lattice.meet(value, operand)
-                                            : lattice.join(value, operand);
+        value = term.kind == LanguageTermKind::Meet ? lattice.meet(value, operand)
+                                                    : lattice.join(value, operand);
     }
     return value;
 }
@@ -106,9 +106,10 @@ json userCountermodel(const LanguageSentence& sentence, const LanguageTranslatio
         if (name.definitional) continue;
         // A variable that occurs in no line of the engine sentence has no element of its own.
         const int element = assignment.contains(name.name) ? assignment[name.name].get<int>() : 0;
-        if (name.term.kind == TermKind::Least) elements.least = element;
-        if (name.term.kind == TermKind::Greatest) elements.greatest = element;
-        if (name.term.kind == TermKind::Variable) elements.ofVariable[name.term.name] = element;
+        if (name.term.kind == LanguageTermKind::Least) elements.least = element;
+        if (name.term.kind == LanguageTermKind::Greatest) elements.greatest = element;
+        if (name.term.kind == LanguageTermKind::Variable)
+            elements.ofVariable[name.term.name] = element;
     }
     std::string note = countermodel.at("construction").value("note", "");
     if (sentence.bounded) {

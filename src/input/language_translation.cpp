@@ -61,19 +61,19 @@ void declare(Translator& translator, const std::string& name, LanguageTerm term,
 // The engine's tree of a user term: engine names, 0 and 1 as their variables.
 LanguageTerm engineTerm(const Translator& translator, const LanguageTerm& term) {
     LanguageTerm engine;
-    engine.kind = TermKind::Variable;
+    engine.kind = LanguageTermKind::Variable;
     switch (term.kind) {
-        case TermKind::Variable:
+        case LanguageTermKind::Variable:
             engine.name = translator.engineNameOf.at(term.name);
             return engine;
-        case TermKind::Least:
+        case LanguageTermKind::Least:
             engine.name = translator.least;
             return engine;
-        case TermKind::Greatest:
+        case LanguageTermKind::Greatest:
             engine.name = translator.greatest;
             return engine;
-        case TermKind::Meet:
-        case TermKind::Join:
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
             break;
     }
     engine.kind = term.kind;
@@ -84,7 +84,7 @@ LanguageTerm engineTerm(const Translator& translator, const LanguageTerm& term) 
 }
 
 bool isCompound(const LanguageTerm& term) {
-    return term.kind == TermKind::Meet || term.kind == TermKind::Join;
+    return term.kind == LanguageTermKind::Meet || term.kind == LanguageTermKind::Join;
 }
 
 std::size_t engineLength(const LanguageTerm& term) {
@@ -101,7 +101,7 @@ void appendEngineText(std::string& out, const LanguageTerm& term) {
         out += term.name;
         return;
     }
-    const char sign = term.kind == TermKind::Meet ? '*' : '+';
+    const char sign = term.kind == LanguageTermKind::Meet ? '*' : '+';
     for (std::size_t k = 0; k < term.operands.size(); ++k) {
         if (k > 0) out += sign;
         const bool group = isCompound(term.operands[k]);
@@ -204,7 +204,7 @@ void fitLine(Translator& translator, LanguageTerm& lhs, LanguageTerm& rhs, std::
     longer = define(translator, std::move(longer));
 }
 
-bool plainSide(const LanguageTerm& side, TermKind allowed) {
+bool plainSide(const LanguageTerm& side, LanguageTermKind allowed) {
     if (!isCompound(side)) return true;
     if (side.kind != allowed) return false;
     return std::none_of(side.operands.begin(), side.operands.end(),
@@ -235,8 +235,8 @@ void countAuxiliaries(ReductionCount& count, const LanguageTerm& side) {
 
 void countReduction(ReductionCount& count, const LanguageTerm& lhs, const LanguageTerm& rhs) {
     if (count.capped()) return;
-    if (!plainSide(lhs, TermKind::Meet)) {
-        if (lhs.kind == TermKind::Join) {
+    if (!plainSide(lhs, LanguageTermKind::Meet)) {
+        if (lhs.kind == LanguageTermKind::Join) {
             for (const LanguageTerm& operand : lhs.operands) countReduction(count, operand, rhs);
             return;
         }
@@ -245,8 +245,8 @@ void countReduction(ReductionCount& count, const LanguageTerm& lhs, const Langua
         countReduction(count, LanguageTerm{}, rhs);
         return;
     }
-    if (!plainSide(rhs, TermKind::Join)) {
-        if (rhs.kind == TermKind::Meet) {
+    if (!plainSide(rhs, LanguageTermKind::Join)) {
+        if (rhs.kind == LanguageTermKind::Meet) {
             for (const LanguageTerm& operand : rhs.operands) countReduction(count, lhs, operand);
             return;
         }
@@ -305,7 +305,7 @@ LanguageTerm parseEngineSide(std::string_view text, std::size_t& at, int depth) 
     LanguageTerm first = parseEngineOperand(text, at, depth);
     if (at >= text.size() || (text[at] != '*' && text[at] != '+')) return first;
     LanguageTerm term;
-    term.kind = text[at] == '*' ? TermKind::Meet : TermKind::Join;
+    term.kind = text[at] == '*' ? LanguageTermKind::Meet : LanguageTermKind::Join;
     const char sign = text[at];
     term.operands.push_back(std::move(first));
     while (at < text.size() && text[at] == sign) {
@@ -365,9 +365,9 @@ LanguageTranslation translateSentence(const LanguageSentence& sentence) {
         translator.least = freshName(translator, "bot", "bot", unused);
         translator.greatest = freshName(translator, "top", "top", unused);
         LanguageTerm least;
-        least.kind = TermKind::Least;
+        least.kind = LanguageTermKind::Least;
         LanguageTerm greatest;
-        greatest.kind = TermKind::Greatest;
+        greatest.kind = LanguageTermKind::Greatest;
         declare(translator, translator.least, std::move(least), false);
         declare(translator, translator.greatest, std::move(greatest), false);
     }

@@ -219,7 +219,8 @@ LanguageTerm parseFactor(Parser& parser) {
             return term;
         case TokenKind::Least:
         case TokenKind::Greatest:
-            term.kind = token.kind == TokenKind::Least ? TermKind::Least : TermKind::Greatest;
+            term.kind = token.kind == TokenKind::Least ? LanguageTermKind::Least
+                                                       : LanguageTermKind::Greatest;
             parser.sentence->bounded = true;
             ++parser.at;
             return term;
@@ -289,7 +290,8 @@ void failJuxtaposition(Parser& parser) {
 }
 
 LanguageTerm parseOperation(Parser& parser, TokenKind op) {
-    const TermKind kind = op == TokenKind::Meet ? TermKind::Meet : TermKind::Join;
+    const LanguageTermKind kind =
+        op == TokenKind::Meet ? LanguageTermKind::Meet : LanguageTermKind::Join;
     LanguageTerm first =
         op == TokenKind::Meet ? parseFactor(parser) : parseOperation(parser, TokenKind::Meet);
     if (parser.error) return first;
@@ -429,32 +431,33 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-bool needsGroup(const LanguageTerm& operand, TermKind outer) {
-    if (operand.kind == TermKind::Join) return true;
-    return operand.kind == TermKind::Meet && outer == TermKind::Meet;
+bool needsGroup(const LanguageTerm& operand, LanguageTermKind outer) {
+    if (operand.kind == LanguageTermKind::Join) return true;
+    return operand.kind == LanguageTermKind::Meet && outer == LanguageTermKind::Meet;
 }
 
 void appendTerm(std::string& out, const LanguageTerm& term, const LanguageSpelling& spelling) {
     switch (term.kind) {
-        case TermKind::Variable:
+        case LanguageTermKind::Variable:
             out += term.name;
             return;
-        case TermKind::Least:
+        case LanguageTermKind::Least:
             out += '0';
             return;
-        case TermKind::Greatest:
+        case LanguageTermKind::Greatest:
             out += '1';
             return;
-        case TermKind::Meet:
-        case TermKind::Join:
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
             break;
     }
-    const std::string& sign = term.kind == TermKind::Meet ? spelling.meet : spelling.join;
+    const std::string& sign = term.kind == LanguageTermKind::Meet ? spelling.meet : spelling.join;
     for (std::size_t k = 0; k < term.operands.size(); ++k) {
         if (k > 0) out += sign;
         const LanguageTerm& operand = term.operands[k];
-        const bool group = term.kind == TermKind::Meet ? needsGroup(operand, TermKind::Meet)
-                                                       : operand.kind == TermKind::Join;
+        const bool group = term.kind == LanguageTermKind::Meet
+                               ? needsGroup(operand, LanguageTermKind::Meet)
+                               : operand.kind == LanguageTermKind::Join;
         if (group) out += '(';
         appendTerm(out, operand, spelling);
         if (group) out += ')';
@@ -606,24 +609,37 @@ SourcePlace placeOf(const LanguageLine& sentence, std::size_t offset) {
     return place;
 }
 
-bool isSentenceFileText(std::string_view text) {
+bool marksDataFile(std::string_view line) {
     constexpr std::string_view kKeywords[] = {"\\name", "\\variables", "\\premises", "\\conclusion",
                                               "\\end"};
+    // As the data-file reader sees a line: a "{" starts a comment.
+    const std::string_view content = line.substr(0, line.find('{'));
+    for (std::string_view keyword : kKeywords) {
+        if (content.find(keyword) != std::string_view::npos) return true;
+    }
+    return looksLikeKeyword(content, "\\name");
+}
+
+bool isSentenceFileText(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find_first_of("\r\n\x1a", at);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        // As the data-file reader sees a line: a "{" starts a comment.
-        std::string_view content = line.substr(0, line.find('{'));
-        for (std::string_view keyword : kKeywords) {
-            if (content.find(keyword) != std::string_view::npos) return false;
-        }
-        if (looksLikeKeyword(content, "\\name")) return false;
+        if (marksDataFile(text.substr(at, end - at))) return false;
         if (end < text.size() && text[end] == '\x1a') break;
         at = end + 1;
     }
     return true;
+}
+
+std::string caretLines(const SourcePlace& place) {
+    std::string out = place.lineText + "\n";
+    int column = 1;
+    for (std::size_t at = 0; at < place.lineText.size() && column < place.column;
+         at += characterLength(place.lineText, at), ++column) {
+        out += place.lineText[at] == '\t' ? '\t' : ' ';
+    }
+    return out + "^\n";
 }
 
 std::string pointedError(std::string_view file, const SourcePlace& place, std::string_view message,
@@ -638,14 +654,6 @@ std::string pointedError(std::string_view file, const SourcePlace& place, std::s
         out += ')';
     }
     out += '\n';
-    out += place.lineText;
-    out += '\n';
-    std::string caret;
-    int column = 1;
-    for (std::size_t at = 0; at < place.lineText.size() && column < place.column;
-         at += characterLength(place.lineText, at), ++column) {
-        caret += place.lineText[at] == '\t' ? '\t' : ' ';
-    }
-    out += caret + "^\n";
+    out += caretLines(place);
     return out;
 }

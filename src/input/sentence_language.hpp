@@ -30,10 +30,10 @@
 #include <string_view>
 #include <vector>
 
-enum class TermKind { Variable, Least, Greatest, Meet, Join };
+enum class LanguageTermKind { Variable, Least, Greatest, Meet, Join };
 
 struct LanguageTerm {
-    TermKind kind = TermKind::Variable;
+    LanguageTermKind kind = LanguageTermKind::Variable;
     std::string name;                    // a variable's name as written; empty otherwise
     std::vector<LanguageTerm> operands;  // two or more for a meet or a join; none otherwise
 };
@@ -123,11 +123,14 @@ struct SourcePlace {
 };
 SourcePlace placeOf(const LanguageLine& sentence, std::size_t offset);
 
-// A text is a sentence file when none of its lines holds "\name", any other section keyword of a
-// data file, or a misspelt "\name" line: such a text stays a data file and its reader's reports.
+// A line that makes its file a data file: it holds "\name" or another section keyword of a data
+// file, or is a misspelt "\name" line. A file with such a line stays a data file with its
+// reader's reports; a file without one is a sentence file.
+bool marksDataFile(std::string_view line);
 bool isSentenceFileText(std::string_view text);
 
-// "FILE:LINE:COLUMN: error: MESSAGE (hint: HINT)", then the line and a caret under the column;
-// every line ended by "\n".
+// The line of the place and, below it, a caret under its column; each ended by "\n".
+std::string caretLines(const SourcePlace& place);
+// "FILE:LINE:COLUMN: error: MESSAGE (hint: HINT)", then the caret lines.
 std::string pointedError(std::string_view file, const SourcePlace& place, std::string_view message,
                          std::string_view hint);

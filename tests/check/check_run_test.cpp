@@ -107,10 +107,10 @@ TEST(CheckRun, DetailsFilesAreTheDialoguesBytes) {
         }
         EXPECT_EQ(fileBytes(details / "single.det"), dialogueDetails(folder, sentences[0], level));
     }
-    // A file without any "\\name" line: the dialogue has created its details file, empty, before
-    // it reads the file.
+    // A file without any "\\name" line and no sentence of the language, only a comment: the
+    // dialogue has created its details file, empty, before it reads the file.
     const fs::path none = folder / "none.txt";
-    writeFile(none, "no sentence\r\n");
+    writeFile(none, "% no sentence\r\n");
     const fs::path details = folder / "details-none";
     const CommandRun run =
         runCommand({"check", "--details", "A", "--details-dir", details.string(), none.string()});

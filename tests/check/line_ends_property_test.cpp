@@ -13,6 +13,7 @@
 
 #include "check/check_support.hpp"
 #include "check/random_data_files.hpp"
+#include "input/sentence_language.hpp"
 #include "input/sentence_stream.hpp"
 #include "properties/lattice_sentences.hpp"
 #include "run/run_program.hpp"
@@ -141,6 +142,9 @@ TEST(CheckLineEnds, EveryEndToEndDataFileGetsTheDialoguesOutcome) {
         const std::string text{std::istreambuf_iterator<char>(file),
                                std::istreambuf_iterator<char>()};
         if (!hasOnlyCrLf(text)) continue;
+        // A file without a "\\name" line that holds more than comments is a sentence file, read
+        // as sentences of the language: the dialogue has no reading of it to agree with.
+        if (isSentenceFileText(text) && !languageLines(text).empty()) continue;
         expectSameOutcome(text, entry.path().string(), scratch);
         ++files;
     }

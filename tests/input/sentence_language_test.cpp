@@ -225,8 +225,8 @@ TEST(SentenceLanguage, ALineTooLongIsSplitWithDefinitionalVariables) {
     // The definitional variable stands for the run of operands it took.
     const LanguageTerm whole =
         userTermOf(translation, engine.conclusion.substr(0, engine.conclusion.find('<')));
-    ASSERT_EQ(whole.kind, TermKind::Join);
-    EXPECT_EQ(whole.operands.front().kind, TermKind::Join);
+    ASSERT_EQ(whole.kind, LanguageTermKind::Join);
+    EXPECT_EQ(whole.operands.front().kind, LanguageTermKind::Join);
 }
 
 TEST(SentenceLanguage, LimitsOfTheEngineNameWhatTheSentenceNeeds) {

@@ -1,0 +1,52 @@
+#pragma once
+
+// Sentences of the language in the check mode and the convert command.
+//
+// A FILE argument of check is read until one of its lines marks it as a data file (a "\name"
+// line or another section keyword); such a file is read on as a data file, exactly as before. A
+// file without one is a sentence file: one sentence a line. Sentences given with -e are named
+// "<command line>" in results and errors, the line being the number of the -e, from 1.
+
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "check/sentence_check.hpp"
+#include "input/sentence_language.hpp"
+
+constexpr std::string_view kCommandLineName = "<command line>";
+// The stem of the output files of -e sentences: command-line.json, or command-line-2.json for
+// the second of several.
+constexpr std::string_view kCommandLineStem = "command-line";
+
+// Decides one sentence for the check mode; its evidence is written when files.evidenceDir is
+// set. A parse error gives the error's line and column in the file, with the caret lines.
+// file and line are what the evidence names; line is also the line of a -e sentence's error.
+SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view file, int line,
+                                  const SentenceFiles& files);
+
+// Takes the stream's bytes until a line marks a data file (true) or the stream ends (false);
+// taken holds every byte taken.
+bool readUntilDataFileMark(std::istream& input, std::string& taken);
+
+// The bytes taken to tell a file's kind, handed out again before the rest of the stream, with
+// what the stream has ready shown as ready, so that a reader of a pipe waits as it would.
+struct ReplayBuffer : std::streambuf {
+    ReplayBuffer(std::string taken, std::streambuf* rest);
+
+  protected:
+    int_type underflow() override;
+    std::streamsize showmanyc() override;
+    std::streamsize xsgetn(char* to, std::streamsize count) override;
+
+  private:
+    std::string taken_;     // the bytes taken, handed out first
+    std::streambuf* rest_;  // the stream after them
+    char last_ = 0;         // the one byte that underflow took from rest_
+};
+
+// The command convert: prints the data file (or the two of an equation as the conclusion) that
+// a sentence, or each sentence of a sentence file, becomes. Exit 0, or 2 with the errors on err.
+int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err);

@@ -1,0 +1,145 @@
+// Sentences of the language in check mode (-e and sentence files) and the convert command.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "check/check_support.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(LanguageCheck, CommandLineSentencesAreDecidedInOrderAndAnErrorPoints) {
+    const CommandRun run =
+        runCommand({"check", "-e", "x*(y+z) <= x*y + x*z", "-e", "x*0 = 0", "-e", "a v b <= c",
+                    "-e", "Modular law: x <= z => x+(y*z) <= (x+y)*z"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out,
+              "<command line>:1: does not hold: x*(y + z) <= x*y + x*z\n"
+              "<command line>:2: holds: x*0 = 0 (over bounded lattices)\n"
+              "<command line>:3:3: error: \"v\" stands between two operands (hint: join is \"+\" "
+              "or \"∨\"; \"v\" is a variable's name)\n"
+              "a v b <= c\n"
+              "  ^\n"
+              "<command line>:4: holds: Modular law\n");
+    EXPECT_EQ(runCommand({"check", "-e", "a <= a"}).status, 0);
+    EXPECT_EQ(runCommand({"check", "-e", "a <= b"}).status, 1);
+    EXPECT_EQ(runCommand({"check"}).status, 2);
+}
+
+TEST(LanguageCheck, EverySentenceOfAFileIsReportedInOneRun) {
+    ScratchDirectory scratch;
+    const fs::path laws = scratch.path / "laws.txt";
+    writeText(laws,
+              "# A few laws, one a line\r\n"
+              "Absorption: a*(a+b) = a\r\n"
+              "a <= b, \\\r\n"
+              "   b <= c => a <= c   % transitivity\r\n"
+              "\r\n"
+              "x + 1 <= x\r\n"
+              "Typo: a <= (b + c\r\n"
+              "a <= b <= c\r\n"
+              "+a <= b\r\n");
+    const CommandRun run = runCommand({"check", laws.string()});
+    EXPECT_EQ(run.status, 2);
+    const std::string file = laws.string();
+    EXPECT_EQ(run.out, file + ":2: holds: Absorption\n" + file +
+                           ":3: holds: a <= b, b <= c => a <= c\n" + file +
+                           ":6: does not hold: x + 1 <= x (over bounded lattices)\n" + file +
+                           ":7:12: error: unbalanced parentheses: this \"(\" is not closed\n"
+                           "Typo: a <= (b + c\n"
+                           "           ^\n" +
+                           file +
+                           ":8:8: error: two relations in one inequality (hint: write a chain "
+                           "a <= b <= c as two inequalities, a <= b, b <= c)\n"
+                           "a <= b <= c\n"
+                           "       ^\n" +
+                           file +
+                           ":9:1: error: missing operand before \"+\"\n"
+                           "+a <= b\n"
+                           "^\n");
+    // A parse error in JSON lines: its line and column.
+    const CommandRun json = runCommand({"check", "--format", "jsonl", "-e", "a <= b <= c"});
+    EXPECT_NE(json.out.find("\"error_line\":1,\"error_column\":8"), std::string::npos) << json.out;
+}
+
+TEST(LanguageCheck, ADataFileStaysADataFileAlsoFromStandardInput) {
+    const std::string data =
+        "\\name\r\nJoin bound\r\n\\variables\r\na b c\r\n\\premises\r\n"
+        "a<c\r\nb<c\r\n\\conclusion\r\na+b<c\r\n\\end\r\n";
+    EXPECT_EQ(runCommand({"check", "-"}, data).out, "-: holds: Join bound\n");
+    // The lines read to tell the kind of the input are read again as the data file's own.
+    const std::string preamble(70000, 'x');
+    EXPECT_EQ(runCommand({"check", "-"}, preamble + "\r\n" + data + data).out,
+              "-:2: holds: Join bound\n-:12: holds: Join bound\n");
+    EXPECT_EQ(runCommand({"check", "-"}, "a*b <= a\nb <= a*b\n").out,
+              "-:1: holds: a*b <= a\n-:2: does not hold: b <= a*b\n");
+}
+
+TEST(LanguageCheck, EvidenceIsInTheUsersWords) {
+    ScratchDirectory scratch;
+    const fs::path evidence = scratch.path / "evidence";
+    const std::string forty(40, 'q');
+    const CommandRun run =
+        runCommand({"check", "--evidence", evidence.string(), "-e",
+                    "x <= " + forty + " => x*" + forty + " = x", "-e", "x + " + forty + " <= x"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::string holds = readText(evidence / "command-line-1.txt");
+    EXPECT_NE(holds.find("x*" + forty + " ≤ x"), std::string::npos) << holds;
+    const std::string fails = readText(evidence / "command-line-2.txt");
+    EXPECT_NE(fails.find("  " + forty + " = 1"), std::string::npos) << fails;
+    const std::string picture = readText(evidence / "command-line-2.dot");
+    EXPECT_NE(picture.find(forty), std::string::npos) << picture;
+    for (const std::string& text :
+         {holds, fails, picture, readText(evidence / "command-line-1.json"),
+          readText(evidence / "command-line-2.json")}) {
+        EXPECT_EQ(text.find("v1"), std::string::npos) << text;
+    }
+}
+
+TEST(LanguageCheck, ConvertPrintsTheDataFilesWithTheNamesAbove) {
+    const CommandRun run = runCommand({"convert", "Meet: x_1 = x_1 * y"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{ Meet }\r\n"
+              "{ part 1 of 2: x_1 <= x_1*y; the equation holds when every part holds }\r\n"
+              "{ v1 is x_1 }\r\n"
+              "\\name\r\nMeet\r\n\\variables\r\nv1 y\r\n\\premises\r\n\\conclusion\r\n"
+              "v1<v1*y\r\n\\end\r\n"
+              "\r\n"
+              "{ Meet }\r\n"
+              "{ part 2 of 2: x_1*y <= x_1; the equation holds when every part holds }\r\n"
+              "{ v1 is x_1 }\r\n"
+              "\\name\r\nMeet\r\n\\variables\r\nv1 y\r\n\\premises\r\n\\conclusion\r\n"
+              "v1*y<v1\r\n\\end\r\n");
+    // What convert makes is a data file that check reads as such.
+    ScratchDirectory scratch;
+    const fs::path converted = scratch.path / "converted.txt";
+    writeText(converted, run.out);
+    EXPECT_EQ(runCommand({"check", converted.string()}).out,
+              converted.string() + ":4: does not hold: Meet\n" + converted.string() +
+                  ":16: holds: Meet\n");
+    const CommandRun wrong = runCommand({"convert", "a <= (b"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err,
+              "<command line>:1:6: error: unbalanced parentheses: this \"(\" is not closed\n"
+              "a <= (b\n"
+              "     ^\n");
+    EXPECT_EQ(runCommand({"convert", converted.string()}).status, 2);
+}
+
+}  // namespace
