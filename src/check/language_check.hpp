@@ -17,7 +17,7 @@
 #include "input/sentence_language.hpp"
 
 constexpr std::string_view kCommandLineName = "<command line>";
-// The stem of the output files of -e sentences: command-line.json, or command-line-2.json for
+// The stem of the output files of -e sentences: command-line.json, or command-line@2.json for
 // the second of several.
 constexpr std::string_view kCommandLineStem = "command-line";
 

@@ -98,15 +98,15 @@ TEST(LanguageCheck, EvidenceIsInTheUsersWords) {
         runCommand({"check", "--evidence", evidence.string(), "-e",
                     "x <= " + forty + " => x*" + forty + " = x", "-e", "x + " + forty + " <= x"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    const std::string holds = readText(evidence / "command-line-1.txt");
+    const std::string holds = readText(evidence / "command-line@1.txt");
     EXPECT_NE(holds.find("x*" + forty + " ≤ x"), std::string::npos) << holds;
-    const std::string fails = readText(evidence / "command-line-2.txt");
+    const std::string fails = readText(evidence / "command-line@2.txt");
     EXPECT_NE(fails.find("  " + forty + " = 1"), std::string::npos) << fails;
-    const std::string picture = readText(evidence / "command-line-2.dot");
+    const std::string picture = readText(evidence / "command-line@2.dot");
     EXPECT_NE(picture.find(forty), std::string::npos) << picture;
     for (const std::string& text :
-         {holds, fails, picture, readText(evidence / "command-line-1.json"),
-          readText(evidence / "command-line-2.json")}) {
+         {holds, fails, picture, readText(evidence / "command-line@1.json"),
+          readText(evidence / "command-line@2.json")}) {
         EXPECT_EQ(text.find("v1"), std::string::npos) << text;
     }
 }
