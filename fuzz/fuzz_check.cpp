@@ -59,10 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRecordLines(record);
         const SentenceResult result = decideRecord(sharedChecker(), record, SentenceFiles{});
         if (result.verdict == Verdict::Error) {
-            // A Ctrl-Z with text after it is refused before the reader sees the sentence.
-            check(isDataFileMessage(result.error) ||
-                  (result.error == kCtrlZBeforeTheEnd && record.ctrlZLine == result.errorLine));
-            check(result.errorLine >= record.firstLine && result.errorLine <= stream.lineNumber);
+            // A Ctrl-Z with text after it is refused before the reader sees the sentence; it may
+            // stand in the text above the sentence's name line.
+            if (result.error == kCtrlZBeforeTheEnd) {
+                check(result.errorLine == record.ctrlZLine && result.errorLine >= 1 &&
+                      result.errorLine <= stream.lineNumber);
+            } else {
+                check(isDataFileMessage(result.error));
+                check(result.errorLine >= record.firstLine &&
+                      result.errorLine <= stream.lineNumber);
+            }
         } else {
             check(result.variables >= 1 && result.variables <= 255);
             check(result.reducedPremises >= 0 && result.reducedPremises <= 500);
