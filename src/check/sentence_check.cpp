@@ -10,6 +10,7 @@
 #include "evidence/evidence.hpp"
 #include "input/sentence_reader.hpp"
 #include "report/details_report.hpp"
+#include "verify/verify.hpp"
 
 namespace {
 
@@ -54,6 +55,9 @@ void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& reco
     place.dataFile = files.dataFile;
     place.searchLimit = files.searchLimit;
     place.firstLine = record.firstLine;
+    // Every document passes the independent checker before it is written: the builder does not
+    // check its own work a second time.
+    place.checkDocument = checkEvidence;
     writeEvidence(store, *store.sentenceLines, holds, place);
 }
 

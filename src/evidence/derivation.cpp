@@ -258,57 +258,6 @@ int deriveVariables(DerivationBuilder& b, int fromVariable, int toVariable) {
     return variableStepOf(b, fromVariable, toVariable);
 }
 
-bool isOperandOf(const TermPool& pool, int operand, int term, TreeKind kind) {
-    const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
-    return node.kind == kind &&
-           std::find(node.operands.begin(), node.operands.end(), operand) != node.operands.end();
-}
-
-// Whether the uses are the steps u ≤ operand (or operand ≤ u), one per operand in order.
-bool usesMatchOperands(const std::vector<DerivationStep>& steps, const DerivationStep& step,
-                       const TermNode& compound, bool operandsOnRight) {
-    if (step.uses.size() != compound.operands.size()) return false;
-    for (std::size_t k = 0; k < step.uses.size(); ++k) {
-        const DerivationStep& used = steps[static_cast<std::size_t>(step.uses[k] - 1)];
-        bool matches = operandsOnRight ? used.lhs == step.lhs && used.rhs == compound.operands[k]
-                                       : used.lhs == compound.operands[k] && used.rhs == step.rhs;
-        if (!matches) return false;
-    }
-    return true;
-}
-
-bool stepFollowsRule(const SentenceTerms& terms, const std::vector<DerivationStep>& steps,
-                     const DerivationStep& step) {
-    const TermPool& pool = terms.pool;
-    switch (step.rule) {
-        case DerivationRule::Premise:
-            return step.uses.empty() &&
-                   std::find(terms.premises.begin(), terms.premises.end(),
-                             std::pair<int, int>{step.lhs, step.rhs}) != terms.premises.end();
-        case DerivationRule::Reflexivity:
-            return step.uses.empty() && step.lhs == step.rhs;
-        case DerivationRule::Transitivity: {
-            if (step.uses.size() != 2) return false;
-            const DerivationStep& a = steps[static_cast<std::size_t>(step.uses[0] - 1)];
-            const DerivationStep& c = steps[static_cast<std::size_t>(step.uses[1] - 1)];
-            return a.lhs == step.lhs && a.rhs == c.lhs && c.rhs == step.rhs;
-        }
-        case DerivationRule::MeetLower:
-            return step.uses.empty() && isOperandOf(pool, step.rhs, step.lhs, TreeKind::Meet);
-        case DerivationRule::JoinUpper:
-            return step.uses.empty() && isOperandOf(pool, step.lhs, step.rhs, TreeKind::Join);
-        case DerivationRule::MeetGreatest: {
-            const TermNode& meet = pool.nodes[static_cast<std::size_t>(step.rhs)];
-            return meet.kind == TreeKind::Meet && usesMatchOperands(steps, step, meet, true);
-        }
-        case DerivationRule::JoinLeast: {
-            const TermNode& join = pool.nodes[static_cast<std::size_t>(step.lhs)];
-            return join.kind == TreeKind::Join && usesMatchOperands(steps, step, join, false);
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string_view ruleName(DerivationRule rule) {
@@ -363,39 +312,5 @@ std::vector<DerivationStep> deriveConclusion(ProblemStore& store, SentenceTerms&
         steps.push_back(std::move(step));
         id[static_cast<std::size_t>(s)] = static_cast<int>(steps.size());
     }
-    std::string fault = firstFaultyStep(terms, steps);
-    if (!fault.empty()) throw std::logic_error("the derivation fails its own check: " + fault);
     return steps;
-}
-
-std::string firstFaultyStep(const SentenceTerms& terms, const std::vector<DerivationStep>& steps) {
-    std::set<int> sentenceTerms;
-    auto collect = [&](int side) {
-        for (int t : subtermsOf(terms.pool, side)) sentenceTerms.insert(t);
-    };
-    for (const auto& [lhs, rhs] : terms.premises) {
-        collect(lhs);
-        collect(rhs);
-    }
-    collect(terms.conclusion.first);
-    collect(terms.conclusion.second);
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        const DerivationStep& step = steps[k];
-        std::string where =
-            "step " + std::to_string(k + 1) + " (" + termText(terms.pool, step.lhs) +
-            " <= " + termText(terms.pool, step.rhs) + ", " + std::string(ruleName(step.rule)) + ")";
-        for (int used : step.uses) {
-            if (used < 1 || used > static_cast<int>(k)) return where + " uses a step not before it";
-        }
-        if (sentenceTerms.count(step.lhs) == 0 || sentenceTerms.count(step.rhs) == 0) {
-            return where + " has a term that is not a term of the sentence";
-        }
-        if (!stepFollowsRule(terms, steps, step)) return where + " does not follow its rule";
-    }
-    if (steps.empty()) return "there is no step";
-    const DerivationStep& last = steps.back();
-    if (last.lhs != terms.conclusion.first || last.rhs != terms.conclusion.second) {
-        return "the last step is not the conclusion";
-    }
-    return {};
 }

@@ -31,9 +31,6 @@ struct DerivationStep {
 
 // The steps that the conclusion needs, numbered from 1 in order, the conclusion last; made from
 // the closure reasons, reduced premise i read from store.reducedTexts. Throws std::logic_error
-// when the reasons do not explain the closures or a step fails its rule.
+// when the reasons do not explain the closures. The steps are not checked here: the one check of
+// them is the independent checker's.
 std::vector<DerivationStep> deriveConclusion(ProblemStore& store, SentenceTerms& terms);
-
-// The first step that its rule does not allow (or that leaves the sentence's terms, or a last step
-// that is not the conclusion), described for a person; empty when every step holds.
-std::string firstFaultyStep(const SentenceTerms& terms, const std::vector<DerivationStep>& steps);

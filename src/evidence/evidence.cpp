@@ -66,29 +66,6 @@ nlohmann::json inequalityJson(const SentenceTerms& terms, std::pair<int, int> si
             {"rhs_element", values[static_cast<std::size_t>(sides.second)]}};
 }
 
-// Never trusts the construction: the lattice must be one, every premise as written must hold in it
-// and the conclusion must fail.
-void checkCountermodel(const SentenceTerms& terms, const Countermodel& model,
-                       const std::vector<int>& values) {
-    const FiniteLattice& lattice = model.lattice;
-    constexpr int kLargestFullyChecked = 160;  // the lattice laws take size^3 steps to check
-    if (lattice.size <= kLargestFullyChecked && !isLattice(lattice)) {
-        throw std::logic_error("the countermodel's tables are not those of a lattice");
-    }
-    for (const auto& [lhs, rhs] : terms.premises) {
-        if (!lattice.below(values[static_cast<std::size_t>(lhs)],
-                           values[static_cast<std::size_t>(rhs)])) {
-            throw std::logic_error("the countermodel fails the premise " +
-                                   termText(terms.pool, lhs) + "<" + termText(terms.pool, rhs));
-        }
-    }
-    auto [lhs, rhs] = terms.conclusion;
-    if (lattice.below(values[static_cast<std::size_t>(lhs)],
-                      values[static_cast<std::size_t>(rhs)])) {
-        throw std::logic_error("the countermodel satisfies the conclusion");
-    }
-}
-
 nlohmann::json countermodelJson(const SentenceTerms& terms, const Countermodel& model) {
     const FiniteLattice& lattice = model.lattice;
     const int n = lattice.size;
@@ -112,7 +89,6 @@ nlohmann::json countermodelJson(const SentenceTerms& terms, const Countermodel& 
     }
     std::vector<int> values =
         termElements(terms.pool, lattice, elementsByName(terms.userNames, model.elementOfUser));
-    checkCountermodel(terms, model, values);
     nlohmann::json premises = nlohmann::json::array();
     for (const auto& premise : terms.premises)
         premises.push_back(inequalityJson(terms, premise, values));
@@ -373,6 +349,12 @@ nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bo
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place) {
     EvidenceRecord record = recordEvidence(store, lines, holds, place);
+    if (place.checkDocument != nullptr) {
+        std::string fault = place.checkDocument(lines, record.document);
+        if (!fault.empty()) {
+            throw std::logic_error("the evidence fails the independent check: " + fault);
+        }
+    }
     EvidenceFiles files;
     const std::filesystem::path base = place.directory / place.stem;
     auto pathWith = [&](std::string_view extension) {

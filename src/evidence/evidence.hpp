@@ -22,6 +22,10 @@ struct EvidencePlace {
     std::string dataFile;  // the "file" field: the data file as named on the command line
     int firstLine = 0;     // the "line" field: line of the sentence's \name line, from 1
     long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
+    // The checker that a document must pass before any file of it is written: the fault, empty
+    // when it holds. nullptr writes what was built unchecked.
+    std::string (*checkDocument)(const SentenceLines& lines,
+                                 const nlohmann::json& document) = nullptr;
 };
 
 struct EvidenceFiles {
@@ -33,15 +37,18 @@ struct EvidenceFiles {
 
 // The store as the decision left it: read with store.sentenceLines, store.reducedTexts and
 // store.closureReasons set, closures computed. The evidence as the JSON document that a checker
-// reads. A countermodel or derivation that fails its own check throws std::logic_error: a fault of
-// the construction is never written as evidence. A line that the reduction took but that is no
-// term (an operator in the last place, as in a+b*<c, or characters around parentheses, as in
-// x(a+b)y<c) throws std::invalid_argument, which is a std::logic_error too.
+// reads; the builder does not check it a second time, the independent checker does (see
+// writeEvidence). Closures that their reasons do not explain throw std::logic_error. The reader
+// refuses every premise or conclusion line that is no term (a name against a parenthesis, an
+// operand missing next to an operator, empty parentheses) before it is reduced; a line that the
+// builder still could not read as terms throws std::invalid_argument, a std::logic_error too.
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place);
 
 // Writes stem.txt and stem.json, and for a failing sentence stem.dot and stem.svg; throws
-// std::runtime_error naming the file when one cannot be written.
+// std::runtime_error naming the file when one cannot be written. With place.checkDocument set, a
+// document that fails it throws std::logic_error with the fault before any file is written: a
+// fault of the construction is never written as evidence.
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place);
 

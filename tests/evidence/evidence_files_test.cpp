@@ -9,6 +9,7 @@
 #include "evidence/evidence.hpp"
 #include "evidence_checks.hpp"
 #include "support/run_harness.hpp"
+#include "verify/verify.hpp"
 
 namespace {
 
@@ -35,10 +36,12 @@ struct ScratchDirectory {
     ~ScratchDirectory() { fs::remove_all(path); }
 };
 
-EvidenceFiles writeFor(const std::string& dataFile, const fs::path& directory) {
+EvidenceFiles writeFor(const std::string& dataFile, const fs::path& directory,
+                       decltype(EvidencePlace::checkDocument) checkDocument = nullptr) {
     DecidedSentence decided = decideForEvidence(dataFile);
     EXPECT_FALSE(decided.report.has_value());
     EvidencePlace place{directory, "law", "examples/law.txt", decided.nameLine};
+    place.checkDocument = checkDocument;
     return writeEvidence(*decided.store, *decided.lines, decided.holds, place);
 }
 
@@ -127,6 +130,33 @@ TEST(EvidenceFiles, AFileThatCannotBeWrittenIsNamed) {
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "cannot write " + (missing / "law.json").string());
     }
+}
+
+// The document that the checker is handed is the one that would be written, and one it refuses
+// leaves no file behind, whatever the verdict.
+TEST(EvidenceFiles, ADocumentThatFailsTheCheckerIsNeverWritten) {
+    static std::string checkedVerdict;
+    auto refuse = [](const SentenceLines& lines, const nlohmann::json& document) {
+        checkedVerdict = document.value("verdict", "") + " / " + lines.name;
+        return std::string("step 1: a made-up fault");
+    };
+    for (const std::string& sentence : {kModularLaw, kTransitivity}) {
+        ScratchDirectory scratch;
+        checkedVerdict.clear();
+        try {
+            writeFor(sentence, scratch.path, refuse);
+            FAIL() << "written although the checker refused it";
+        } catch (const std::logic_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "the evidence fails the independent check: step 1: a made-up fault");
+        }
+        EXPECT_TRUE(fs::is_empty(scratch.path)) << checkedVerdict;
+        EXPECT_EQ(checkedVerdict,
+                  sentence == kModularLaw ? "does not hold / Modular law" : "holds / Transitivity");
+    }
+    ScratchDirectory scratch;
+    EvidenceFiles files = writeFor(kModularLaw, scratch.path, checkEvidence);
+    EXPECT_EQ(files.countermodelElements, 5) << "the program's own checker takes the document";
 }
 
 // A data file need not be UTF-8, a JSON text must: a byte that starts no valid sequence is
