@@ -160,9 +160,6 @@ def test_random_input_ends_in_an_error_or_a_result(examples, tmp_path):
                 outcome_of(lambda: lattice_horn.decide(sentence))
     # The mutations reach the verdicts as well as the errors.
     assert verdicts["error"] > 100 and verdicts[True] > 20 and verdicts[False] > 20, verdicts
-    # An operator first on a side (+a<b) still ends the engine's reading with its design error
-    # "31: at outer": until the reader refuses it as a data error, that one is expected.
-    unexpected = [f for f in INTERNAL_FAULTS if not f.endswith("31: at outer")]
-    assert not unexpected, unexpected[:5]
-    if INTERNAL_FAULTS:
-        pytest.xfail("%d inputs end in the engine's design error 31" % len(INTERNAL_FAULTS))
+    # The reader refuses every line that is no term as a data error: no input reaches a design
+    # error of the engine.
+    assert not INTERNAL_FAULTS, INTERNAL_FAULTS[:5]
