@@ -38,9 +38,10 @@ struct SentenceInput {
     std::string file;      // the evidence's "file" field
     int lineOffset = 0;    // added to every line number of the text, 0 for a text of its own
     bool evidence = true;  // the evidence document is wanted
+    bool skipped = false;  // not to be decided: its preparation failed
 };
 
-enum class OutcomeKind { Holds, DoesNotHold, SentenceFault, InternalFault, OutOfMemory };
+enum class OutcomeKind { Holds, DoesNotHold, SentenceFault, InternalFault, OutOfMemory, Skipped };
 
 // What became of one sentence, made without the interpreter.
 struct Outcome {
@@ -197,6 +198,8 @@ py::tuple pythonOutcome(const Outcome& outcome) {
                 pythonText(outcome.hint), pythonText(outcome.lineText));
         case OutcomeKind::OutOfMemory:
             return py::make_tuple("memory", pythonText(outcome.message));
+        case OutcomeKind::Skipped:
+            return py::make_tuple("skipped");
         case OutcomeKind::InternalFault:
             break;
     }
@@ -213,39 +216,98 @@ py::tuple decideOne(py::bytes text, const std::string& file, int lineOffset, boo
     return pythonOutcome(outcome);
 }
 
-// Each of jobs threads takes the next sentence not yet taken; the outcomes keep the inputs' order.
-py::list decideMany(const py::list& inputs, bool evidence, int jobs) {
-    std::vector<SentenceInput> sentences;
-    sentences.reserve(inputs.size());
-    for (const py::handle item : inputs) {
-        auto entry = item.cast<py::tuple>();
-        sentences.push_back(SentenceInput{std::string(entry[0].cast<py::bytes>()),
-                                          entry[1].cast<std::string>(), entry[2].cast<int>(),
-                                          evidence});
-    }
-    std::vector<Outcome> outcomes(sentences.size());
-    {
-        py::gil_scoped_release released;
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t i = next++; i < sentences.size(); i = next++) {
-                outcomes[i] = decideInput(sentences[i]);
-            }
-        };
-        const auto wanted = static_cast<std::size_t>(std::max(jobs, 1));
-        std::vector<std::thread> workers;
-        try {
-            for (std::size_t t = 1; t < std::min(wanted, sentences.size()); ++t) {
-                workers.emplace_back(work);
-            }
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for: those started and this one decide them all.
+// Sentences pass three stages at once: the calling thread prepares each (in Python), the workers
+// decide them (without the interpreter), and the calling thread makes each result (in Python) as
+// soon as its sentence is decided, so that the interpreter's share overlaps the engine's.
+struct Pipeline {
+    std::vector<SentenceInput> inputs;             // as prepared
+    std::vector<Outcome> outcomes;                 // as decided
+    std::unique_ptr<std::atomic<bool>[]> decided;  // decided[i]: outcomes[i] is there
+    std::atomic<std::size_t> prepared{0};          // inputs[0..prepared) are ready
+    std::atomic<std::size_t> next{0};              // the next input a worker takes
+    std::atomic<bool> stopped{false};              // the calling thread failed: take no more
+};
+
+void decideInPipeline(Pipeline& pipeline) {
+    const std::size_t count = pipeline.inputs.size();
+    for (std::size_t i = pipeline.next++; i < count; i = pipeline.next++) {
+        std::size_t ready = pipeline.prepared.load(std::memory_order_acquire);
+        while (ready <= i && !pipeline.stopped) {
+            pipeline.prepared.wait(ready);
+            ready = pipeline.prepared.load(std::memory_order_acquire);
         }
-        work();
-        for (std::thread& worker : workers) worker.join();
+        if (pipeline.stopped) return;
+        if (pipeline.inputs[i].skipped) {
+            pipeline.outcomes[i].kind = OutcomeKind::Skipped;
+        } else {
+            pipeline.outcomes[i] = decideInput(pipeline.inputs[i]);
+        }
+        pipeline.decided[i].store(true, std::memory_order_release);
+        pipeline.decided[i].notify_one();
     }
+}
+
+// prepare(sentence) gives (bytes, file, line offset), or None for a sentence not to decide;
+// finish(index, outcome) makes the result. jobs threads decide; the results keep the order.
+py::list decideMany(const py::list& sentences, const py::function& prepare,
+                    const py::function& finish, bool evidence, int jobs) {
+    const std::size_t count = sentences.size();
+    Pipeline pipeline;
+    pipeline.inputs.resize(count);
+    pipeline.outcomes.resize(count);
+    pipeline.decided = std::make_unique<std::atomic<bool>[]>(count);
+    std::vector<std::thread> workers;
+    try {
+        const auto wanted = std::min(static_cast<std::size_t>(std::max(jobs, 1)), count);
+        while (workers.size() < wanted) workers.emplace_back(decideInPipeline, std::ref(pipeline));
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: those started decide them all.
+    }
+    auto joinWorkers = [&] {
+        py::gil_scoped_release released;
+        for (std::thread& worker : workers) worker.join();
+    };
     py::list results;
-    for (const Outcome& outcome : outcomes) results.append(pythonOutcome(outcome));
+    try {
+        constexpr std::size_t kBatch = 16;  // sentences prepared before the workers are woken
+        for (std::size_t i = 0; i < count; ++i) {
+            py::object entry = prepare(sentences[i]);
+            SentenceInput& input = pipeline.inputs[i];
+            if (entry.is_none()) {
+                input.skipped = true;
+            } else {
+                auto fields = entry.cast<py::tuple>();
+                input.text = std::string(fields[0].cast<py::bytes>());
+                input.file = fields[1].cast<std::string>();
+                input.lineOffset = fields[2].cast<int>();
+                input.evidence = evidence;
+            }
+            if ((i + 1) % kBatch == 0 || i + 1 == count) {
+                pipeline.prepared.store(i + 1, std::memory_order_release);
+                pipeline.prepared.notify_all();
+            }
+        }
+        if (workers.empty()) {
+            py::gil_scoped_release released;
+            decideInPipeline(pipeline);  // no thread could be started: this one decides
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            std::atomic<bool>& done = pipeline.decided[i];
+            if (!done.load(std::memory_order_acquire)) {
+                py::gil_scoped_release released;
+                while (!done.load(std::memory_order_acquire)) done.wait(false);
+            }
+            results.append(finish(i, pythonOutcome(pipeline.outcomes[i])));
+            pipeline.outcomes[i] = Outcome{};
+        }
+    } catch (...) {
+        pipeline.stopped = true;
+        pipeline.prepared.store(count + 1, std::memory_order_release);
+        pipeline.prepared.notify_all();
+        joinWorkers();
+        throw;
+    }
+    joinWorkers();
     return results;
 }
 
@@ -328,7 +390,8 @@ PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine of lattice_horn; use the package lattice_horn, not this module.";
     module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
                py::arg("evidence"));
-    module.def("decide_many", &decideMany, py::arg("inputs"), py::arg("evidence"), py::arg("jobs"));
+    module.def("decide_many", &decideMany, py::arg("sentences"), py::arg("prepare"),
+               py::arg("finish"), py::arg("evidence"), py::arg("jobs"));
     module.def("read_records", &readRecords, py::arg("text"));
     module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),
                py::arg("evidence"));

@@ -131,17 +131,26 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
         jobs = _core.hardware_threads
     if isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1:
         raise ValueError("jobs is a whole number from 1, or None")
-    inputs = []
-    for sentence in sentences:
-        if isinstance(sentence, dict):
-            inputs.append(_input(None, sentence.get("premises"), sentence.get("conclusion"),
-                                 sentence.get("name")))
-        else:
-            inputs.append(_input(sentence, None, None, None))
-    outcomes = _core.decide_many(
-        [(given.data, given.file, given.line_offset) for given in inputs], bool(evidence), jobs
-    )
-    results = [_result(given, outcome) for given, outcome in zip(inputs, outcomes)]
+    given = []  # per sentence: its _Input, or the SentenceError its reading gave
+
+    def prepare(sentence):
+        try:
+            if isinstance(sentence, dict):
+                made = _input(None, sentence.get("premises"), sentence.get("conclusion"),
+                              sentence.get("name"))
+            else:
+                made = _input(sentence, None, None, None)
+        except SentenceError as error:
+            given.append(error)
+            return None
+        given.append(made)
+        return (made.data, made.file, made.line_offset)
+
+    def finish(index, outcome):
+        made = given[index]
+        return made if isinstance(made, SentenceError) else _result(made, outcome)
+
+    results = _core.decide_many(list(sentences), prepare, finish, bool(evidence), jobs)
     if errors == "raise":
         for result in results:
             if isinstance(result, Exception):

@@ -49,3 +49,18 @@ def test_decide_many_keeps_the_order_and_places_errors():
         raise AssertionError("decide_many raised no error")
     assert lattice_horn.decide_many([]) == []
     assert lattice_horn.decide_many(iter(work[:3]), jobs=64, errors="return")[0].holds
+
+
+def test_decide_many_with_sentences_that_cannot_be_prepared():
+    good = {"premises": [], "conclusion": "a*b<a"}
+    results = lattice_horn.decide_many([good, "no name line", good] * 50, jobs=4, errors="return")
+    assert [isinstance(r, lattice_horn.SentenceError) for r in results[:3]] == [False, True, False]
+    assert all(r.holds for k, r in enumerate(results) if k % 3 != 1)
+    # A sentence of the wrong type stops the whole call, the threads included, at once.
+    try:
+        lattice_horn.decide_many([good] * 1000 + [42] + [good] * 1000, jobs=8)
+    except TypeError:
+        pass
+    else:
+        raise AssertionError("decide_many took 42 for a sentence")
+    assert lattice_horn.decide_many([good], jobs=8)[0].holds
