@@ -24,6 +24,8 @@
 #include "check/sentence_check.hpp"
 #include "closure/closure_computation.hpp"
 #include "evidence/evidence.hpp"
+#include "evidence/language_decision.hpp"
+#include "input/sentence_language.hpp"
 #include "input/sentence_reader.hpp"
 #include "input/sentence_stream.hpp"
 #include "verify/verify.hpp"
@@ -39,6 +41,7 @@ struct SentenceInput {
     int lineOffset = 0;    // added to every line number of the text, 0 for a text of its own
     bool evidence = true;  // the evidence document is wanted
     bool skipped = false;  // not to be decided: its preparation failed
+    long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
 };
 
 enum class OutcomeKind { Holds, DoesNotHold, SentenceFault, InternalFault, OutOfMemory, Skipped };
@@ -53,6 +56,8 @@ struct Outcome {
     int line = 0;                        // for a sentence fault: its line, from 1; 0 for none
     std::string hint;                    // for a sentence fault: a likely mistake, or empty
     std::string lineText;                // for a sentence fault: the text it lies in, or empty
+    int column = 0;        // for a fault of the language: its column, from 1; 0 for none
+    bool bounded = false;  // 0 or 1 occurs: decided over bounded lattices
 };
 
 // The bytes of a record read in place, as the check mode reads them.
@@ -107,6 +112,7 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
     store.closureReasons = input.evidence ? checker.closureReasons.get() : nullptr;
     store.reducedTexts = input.evidence ? checker.reducedTexts.get() : nullptr;
     readyForNextSentence(store);
+    outcome.kind = OutcomeKind::InternalFault;
     try {
         useDataFile(store, std::make_unique<RecordInput>(record.text));
         readSentenceSections(store);
@@ -133,9 +139,88 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
         EvidencePlace place;
         place.dataFile = input.file;
         place.firstLine = input.lineOffset + record.firstLine;
+        place.searchLimit = input.searchLimit;
         outcome.evidence = buildEvidence(store, *checker.lines, holds, place)
                                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
+}
+
+// A fault of a sentence of the language at a byte of its text.
+void languageFault(const SentenceInput& input, const LanguageLine& line, std::size_t offset,
+                   std::string message, std::string hint, Outcome& outcome) {
+    const SourcePlace place = placeOf(line, offset);
+    outcome.kind = OutcomeKind::SentenceFault;
+    outcome.message = std::move(message);
+    outcome.hint = std::move(hint);
+    outcome.line = input.lineOffset + std::max(place.line, 1);
+    outcome.column = place.column;
+    outcome.lineText = place.lineText;
+}
+
+// A sentence of the language: parsed, translated into the engine's sentences and decided. Without
+// evidence, the engine sentences are decided on the thread's own store, as the check mode does;
+// with it, as the language's in-process decision makes the evidence in the user's words.
+void decideLanguage(const SentenceInput& input, Outcome& outcome) {
+    std::vector<LanguageLine> lines = languageLines(input.text);
+    if (lines.size() > 1) {
+        languageFault(input, lines[1], 0,
+                      "the text holds " + std::to_string(lines.size()) +
+                          " sentences, and one is decided at a time: read() or decide_many()",
+                      "", outcome);
+        return;
+    }
+    if (lines.empty()) lines.push_back(LanguageLine{input.text, {LinePiece{0, 1, input.text}}});
+    const LanguageLine& line = lines.front();
+    const LanguageParse parse = parseLanguageSentence(line.text);
+    if (!parse.ok) {
+        languageFault(input, line, parse.error.offset, parse.error.message, parse.error.hint,
+                      outcome);
+        return;
+    }
+    const LanguageSentence& sentence = parse.sentence;
+    const int firstLine = input.lineOffset + line.pieces.front().line;
+    auto sentenceFault = [&](std::string message) {
+        outcome.kind = OutcomeKind::SentenceFault;
+        outcome.message = std::move(message);
+        outcome.line = firstLine;
+        outcome.lineText = line.text;
+    };
+    bool holds = true;
+    if (input.evidence) {
+        LanguageDecision decision = decideLanguageSentence(
+            sentence, LanguagePlace{input.file, firstLine, input.searchLimit}, true);
+        if (decision.verdict == LanguageVerdict::Error) {
+            sentenceFault(decision.error);
+            return;
+        }
+        holds = decision.verdict == LanguageVerdict::Holds;
+        outcome.evidence =
+            decision.evidence.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } else {
+        const LanguageTranslation translation = translateSentence(sentence);
+        if (!translation.limitError.empty()) {
+            sentenceFault(translation.limitError);
+            return;
+        }
+        for (const EngineSentence& engine : translation.sentences) {
+            SentenceInput part{engine.dataFile, input.file, 0, false};
+            Outcome decided;
+            decideRecordText(threadChecker(), part, SentenceRecord{engine.dataFile, 1}, decided);
+            if (decided.kind == OutcomeKind::SentenceFault) {
+                sentenceFault(decided.message);
+                return;
+            }
+            if (decided.kind != OutcomeKind::Holds && decided.kind != OutcomeKind::DoesNotHold) {
+                outcome = std::move(decided);
+                return;
+            }
+            holds = holds && decided.kind == OutcomeKind::Holds;
+        }
+    }
+    outcome.kind = holds ? OutcomeKind::Holds : OutcomeKind::DoesNotHold;
+    outcome.name = languageSentenceName(sentence);
+    outcome.variables = sentence.variables;
+    outcome.bounded = sentence.bounded;
 }
 
 // Decides one sentence on the calling thread; never throws.
@@ -143,7 +228,9 @@ Outcome decideInput(const SentenceInput& input) noexcept {
     Outcome outcome;
     try {
         SentenceRecord record;
-        if (onlyRecord(input, record, outcome)) {
+        if (isSentenceFileText(input.text)) {
+            decideLanguage(input, outcome);
+        } else if (onlyRecord(input, record, outcome)) {
             decideRecordText(threadChecker(), input, record, outcome);
         }
     } catch (const std::bad_alloc&) {
@@ -189,13 +276,14 @@ py::tuple pythonOutcome(const Outcome& outcome) {
             py::object evidence = py::none();
             if (!outcome.evidence.empty()) evidence = pythonText(outcome.evidence);
             return py::make_tuple(outcome.kind == OutcomeKind::Holds ? "holds" : "does not hold",
-                                  pythonText(outcome.name), variables, evidence);
+                                  pythonText(outcome.name), variables, evidence, outcome.bounded);
         }
         case OutcomeKind::SentenceFault:
             return py::make_tuple(
                 "sentence", pythonText(outcome.message),
                 outcome.line > 0 ? py::object(py::int_(outcome.line)) : py::object(py::none()),
-                pythonText(outcome.hint), pythonText(outcome.lineText));
+                pythonText(outcome.hint), pythonText(outcome.lineText),
+                outcome.column > 0 ? py::object(py::int_(outcome.column)) : py::object(py::none()));
         case OutcomeKind::OutOfMemory:
             return py::make_tuple("memory", pythonText(outcome.message));
         case OutcomeKind::Skipped:
@@ -206,8 +294,10 @@ py::tuple pythonOutcome(const Outcome& outcome) {
     return py::make_tuple("internal", pythonText(outcome.message));
 }
 
-py::tuple decideOne(py::bytes text, const std::string& file, int lineOffset, bool evidence) {
+py::tuple decideOne(py::bytes text, const std::string& file, int lineOffset, bool evidence,
+                    long searchLimit) {
     SentenceInput input{std::string(text), file, lineOffset, evidence};
+    input.searchLimit = searchLimit;
     Outcome outcome;
     {
         py::gil_scoped_release released;
@@ -250,7 +340,7 @@ void decideInPipeline(Pipeline& pipeline) {
 // prepare(sentence) gives (bytes, file, line offset), or None for a sentence not to decide;
 // finish(index, outcome) makes the result. jobs threads decide; the results keep the order.
 py::list decideMany(const py::list& sentences, const py::function& prepare,
-                    const py::function& finish, bool evidence, int jobs) {
+                    const py::function& finish, bool evidence, long searchLimit, int jobs) {
     const std::size_t count = sentences.size();
     Pipeline pipeline;
     pipeline.inputs.resize(count);
@@ -281,6 +371,7 @@ py::list decideMany(const py::list& sentences, const py::function& prepare,
                 input.file = fields[1].cast<std::string>();
                 input.lineOffset = fields[2].cast<int>();
                 input.evidence = evidence;
+                input.searchLimit = searchLimit;
             }
             if ((i + 1) % kBatch == 0 || i + 1 == count) {
                 pipeline.prepared.store(i + 1, std::memory_order_release);
@@ -311,24 +402,48 @@ py::list decideMany(const py::list& sentences, const py::function& prepare,
     return results;
 }
 
-// The sentences of a data file's text: (record text, line of its \name line) each.
+// The sentences of a file's text, each (its text, the line it starts at, "data" or "language"): a
+// data file's records from their \name lines, or a sentence file's sentences as their lines stand
+// in the file. A text that is neither gives one entry (None, the hint for a misspelt \name).
 py::list readRecords(py::bytes text) {
-    std::vector<SentenceRecord> records;
+    struct Found {
+        std::string text;
+        int firstLine;
+        bool language;
+    };
+    std::vector<Found> found;
     std::string nameHint;
+    bool sentenceFile = false;
     {
         std::string bytes(text);
         py::gil_scoped_release released;
-        std::istringstream stream(bytes);
-        SentenceStream sentences{&stream};
-        SentenceRecord record;
-        while (readNextSentence(sentences, record)) records.push_back(std::move(record));
-        if (records.empty()) nameHint = nameHintFor(sentences.nameLike);
+        sentenceFile = isSentenceFileText(bytes);
+        if (sentenceFile) {
+            for (const LanguageLine& line : languageLines(bytes)) {
+                std::string lines;
+                for (const LinePiece& piece : line.pieces) {
+                    lines += (lines.empty() ? "" : "\n") + piece.lineText;
+                }
+                found.push_back(Found{std::move(lines), line.pieces.front().line, true});
+            }
+        } else {
+            std::istringstream stream(bytes);
+            SentenceStream sentences{&stream};
+            SentenceRecord record;
+            while (readNextSentence(sentences, record)) {
+                found.push_back(Found{std::move(record.text), record.firstLine, false});
+            }
+            if (found.empty()) nameHint = nameHintFor(sentences.nameLike);
+        }
     }
     py::list result;
-    for (SentenceRecord& record : records) {
-        result.append(py::make_tuple(py::bytes(record.text), record.firstLine));
+    for (Found& sentence : found) {
+        result.append(py::make_tuple(py::bytes(sentence.text), sentence.firstLine,
+                                     sentence.language ? "language" : "data"));
     }
-    if (records.empty()) result.append(py::make_tuple(py::none(), pythonText(nameHint)));
+    if (found.empty() && !sentenceFile) {
+        result.append(py::make_tuple(py::none(), pythonText(nameHint), ""));
+    }
     return result;
 }
 
@@ -343,7 +458,13 @@ py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evi
         py::gil_scoped_release released;
         try {
             SentenceRecord record;
-            if (onlyRecord(input, record, outcome)) {
+            if (isSentenceFileText(input.text)) {
+                // The checker reads the terms of data files; the evidence of a sentence of the
+                // language is in the user's words, which it cannot read.
+                outcome.kind = OutcomeKind::SentenceFault;
+                outcome.message =
+                    "the checker takes a data file's sentence; this is a sentence of the language";
+            } else if (onlyRecord(input, record, outcome)) {
                 nlohmann::json evidence = nlohmann::json::parse(evidenceJson, nullptr, false);
                 SentenceLines lines;
                 std::istringstream noInput;
@@ -389,9 +510,10 @@ py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evi
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine of lattice_horn; use the package lattice_horn, not this module.";
     module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
-               py::arg("evidence"));
+               py::arg("evidence"), py::arg("search_limit"));
     module.def("decide_many", &decideMany, py::arg("sentences"), py::arg("prepare"),
-               py::arg("finish"), py::arg("evidence"), py::arg("jobs"));
+               py::arg("finish"), py::arg("evidence"), py::arg("search_limit"), py::arg("jobs"));
+    module.attr("default_search_limit") = kDefaultSearchLimit;
     module.def("read_records", &readRecords, py::arg("text"));
     module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),
                py::arg("evidence"));

@@ -14,7 +14,7 @@ import os
 
 from . import _core
 from ._evidence import Countermodel, Derivation, Result, Step
-from ._sentences import Sentence, SentenceError, as_bytes, as_text, data_file_text, is_data_file
+from ._sentences import Sentence, SentenceError, as_bytes, as_text, language_text
 
 __all__ = [
     "Countermodel",
@@ -36,15 +36,14 @@ __version__ = "1.0"
 class _Input:
     """What the engine is given for one sentence."""
 
-    __slots__ = ("data", "file", "line_offset", "premise_line", "sentence", "premise_count")
+    __slots__ = ("data", "file", "line_offset", "sentence", "parts")
 
-    def __init__(self, data, file, line_offset, sentence, premise_line=None, premise_count=0):
-        self.data = data  # bytes of a data file's text
+    def __init__(self, data, file, line_offset, sentence, parts=None):
+        self.data = data  # bytes of a data file's text, or of a sentence of the language
         self.file = file  # the evidence's "file" field
         self.line_offset = line_offset  # added to every line of data
         self.sentence = sentence  # as the user gave it
-        self.premise_line = premise_line  # for premises=: the line of the first premise
-        self.premise_count = premise_count
+        self.parts = parts  # for premises=: where each premise and the conclusion start
 
 
 def _input(sentence, premises, conclusion, name):
@@ -52,38 +51,35 @@ def _input(sentence, premises, conclusion, name):
         if premises is not None or conclusion is not None:
             raise TypeError("give either a sentence or premises and a conclusion, not both")
         if isinstance(sentence, Sentence):
-            return _Input(as_bytes(sentence), sentence.file or "<string>", sentence.line - 1, sentence)
-        data = as_bytes(sentence)
-        if is_data_file(data):
-            return _Input(data, "<string>", 0, sentence)
-        raise SentenceError(
-            "no \\name line: the sentence language is not built into this version; write the "
-            "sentence as a data file's text, or as decide(premises=[...], conclusion=...)"
-        )
+            file = sentence.file or "<string>"
+            return _Input(as_bytes(sentence), file, sentence.line - 1, sentence)
+        return _Input(as_bytes(sentence), "<string>", 0, sentence)
     if conclusion is None:
         raise TypeError("decide() needs a sentence, or a conclusion (and premises)")
-    text, first_premise = data_file_text(premises or [], conclusion, name or "sentence")
-    return _Input(as_bytes(text), "<string>", 0, None, first_premise, len(premises or []))
+    text, parts = language_text(premises or [], conclusion, name)
+    return _Input(as_bytes(text), "<string>", 0, text, parts)
 
 
 def _sentence_error(given, outcome):
-    _, message, line, hint, text = outcome
-    if given.premise_line is not None and line is not None:
-        # The text was made from premises and a conclusion: say which one, not the made line.
-        k = line - given.premise_line
-        if 0 <= k < given.premise_count:
-            message = "premise %d: %s" % (k + 1, message)
-        elif k == given.premise_count + 1:
-            message = "the conclusion: " + message
-        line = None
+    _, message, line, hint, text, column = outcome
+    if given.parts is not None and column is not None:
+        # The text was made from premises and a conclusion: say which one, and where in it.
+        for start, what, part in reversed(given.parts):
+            if column - 1 >= start:
+                # A fault after a part's end (a missing operand) is placed just after it.
+                column = min(column - start, len(part) + 1)
+                message = "%s, column %d: %s" % (what, column, message)
+                text, line = part, None
+                break
     file = given.sentence.file if isinstance(given.sentence, Sentence) else None
-    return SentenceError(message, line, None, hint, text, file)
+    return SentenceError(message, line, column, hint, text, file)
 
 
 def _result(given, outcome):
     kind = outcome[0]
     if kind == "holds" or kind == "does not hold":
-        return Result(kind == "holds", outcome[1], outcome[2], False, outcome[3], given.sentence)
+        return Result(kind == "holds", outcome[1], outcome[2], outcome[4], outcome[3],
+                      given.sentence)
     if kind == "sentence":
         return _sentence_error(given, outcome)
     if kind == "memory":
@@ -91,26 +87,31 @@ def _result(given, outcome):
     return RuntimeError("lattice_horn: an internal fault: " + outcome[1])
 
 
-def _check_search_limit(search_limit):
+def _search_limit(search_limit):
+    """The conflicts the solver may spend on a countermodel: the engine's default for None."""
     if search_limit is None:
-        return
+        return _core.default_search_limit
     if isinstance(search_limit, bool) or not isinstance(search_limit, int) or search_limit < 0:
-        raise ValueError("search_limit is a whole number from 0, or None")
-    raise ValueError("search_limit: this version's engine has no bounded search to limit")
+        raise ValueError("search_limit is a whole number from 0 (no search), or None")
+    if search_limit > 2**62:
+        raise ValueError("search_limit: at most 2**62 conflicts")
+    return search_limit
 
 
 def decide(sentence=None, *, premises=None, conclusion=None, name=None, evidence=True,
            search_limit=None):
     """Decides one sentence; a Result, or SentenceError when it cannot be read as written.
 
-    sentence: a data file's text (from its \\name line to \\end), or a Sentence of read().
-    premises, conclusion: the sentence as its premises and conclusion, each written as in a data
-    file ("a<c"); name is then the sentence's name. evidence=False decides without making the
-    evidence, which is quicker.
+    sentence: a sentence of the language ("x <= z => (x+y)*z <= x + y*z", with an optional
+    "Name: " in front), a data file's text (from its \\name line to \\end), or a Sentence of
+    read(). premises, conclusion: the sentence as its premises and its conclusion, each a relation
+    of the language ("a <= c"); name is then the sentence's name. evidence=False decides without
+    making the evidence, which is quicker. search_limit: the conflicts the SAT solver may spend
+    looking for a smallest countermodel (0: the construction alone; None: the engine's default).
     """
-    _check_search_limit(search_limit)
+    limit = _search_limit(search_limit)
     given = _input(sentence, premises, conclusion, name)
-    outcome = _core.decide(given.data, given.file, given.line_offset, bool(evidence))
+    outcome = _core.decide(given.data, given.file, given.line_offset, bool(evidence), limit)
     result = _result(given, outcome)
     if isinstance(result, Exception):
         raise result
@@ -124,7 +125,7 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
     raises the first sentence's error in order once all are decided; errors="return" puts each
     error (a SentenceError) into the list in place of its result.
     """
-    _check_search_limit(search_limit)
+    limit = _search_limit(search_limit)
     if errors not in ("raise", "return"):
         raise ValueError('errors is "raise" or "return"')
     if jobs is None:
@@ -150,7 +151,7 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
         made = given[index]
         return made if isinstance(made, SentenceError) else _result(made, outcome)
 
-    results = _core.decide_many(list(sentences), prepare, finish, bool(evidence), jobs)
+    results = _core.decide_many(list(sentences), prepare, finish, bool(evidence), limit, jobs)
     if errors == "raise":
         for result in results:
             if isinstance(result, Exception):
@@ -159,7 +160,9 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
 
 
 def read(path):
-    """The sentences of a data file, as a list of Sentence (each a str with .file and .line)."""
+    """The sentences of a data file or a sentence file, each a Sentence (a str with .file, .line
+    and .kind, "data" or "language"). A sentence file has one sentence a line; a line ending in
+    "\\" goes on in the next, and "#" or "%" starts a comment."""
     with open(path, "rb") as file:
         data = file.read()
     name = os.fspath(path)
@@ -167,14 +170,12 @@ def read(path):
         name = os.fsdecode(name)
     records = _core.read_records(data)
     if records and records[0][0] is None:
-        if not data.strip():
-            return []
         hint = records[0][1]
         raise SentenceError(
             "no sentence: a data file starts each sentence with a \\name line", None, None, hint,
             "", name,
         )
-    return [Sentence(as_text(text), name, line) for text, line in records]
+    return [Sentence(as_text(text), name, line, kind) for text, line, kind in records]
 
 
 def verify(sentence, evidence):

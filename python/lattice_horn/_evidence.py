@@ -83,14 +83,20 @@ class Countermodel:
     Elements are the numbers 0 .. size-1, 0 the least and size-1 the greatest.
     """
 
-    def __init__(self, document, name=""):
+    def __init__(self, document, name="", bounded=False):
         self.name = name
+        self.bounded = bounded  # a bounded lattice, for a sentence in which 0 or 1 occurs
         self.size = int(document["elements"])
         self.elements = list(range(self.size))
         self.covers = [tuple(pair) for pair in document["covers"]]  # (lower, upper)
         self.join = [list(row) for row in document["join"]]
         self.meet = [list(row) for row in document["meet"]]
-        self.assignment = dict(document["assignment"])  # the user's names to elements
+        # The user's names to elements; a bounded lattice's 0 and 1 are its least and greatest.
+        self.assignment = {
+            name: element
+            for name, element in document["assignment"].items()
+            if not (bounded and name in ("0", "1"))
+        }
         self.premises = list(document.get("premises", []))  # as written, with their elements
         self.conclusion = document.get("conclusion")
         construction = document.get("construction") or {}
@@ -252,7 +258,9 @@ class Result:
             self._parsed = (
                 document,
                 Derivation(derivation, self.name) if derivation is not None else None,
-                Countermodel(countermodel, self.name) if countermodel is not None else None,
+                Countermodel(countermodel, self.name, self.bounded)
+                if countermodel is not None
+                else None,
             )
         return self._parsed[0]
 

@@ -29,7 +29,8 @@ class SentenceError(ValueError):
                 place += "%d:" % self.column
         text = (place + " " if place else "") + self.message
         if self.text:
-            text += " (in %r)" % self.text
+            shown = self.text if len(self.text) <= 60 else self.text[:57] + "..."
+            text += " (in %r)" % shown
         if self.hint:
             text += "; hint: " + self.hint
         return text
@@ -46,7 +47,7 @@ class Sentence(str):
 
     file = None  # the file as named to read()
     line = 1  # the line of the file where the sentence starts, from 1
-    kind = "data"  # "data": a data file's sentence, from \\name to \\end
+    kind = "data"  # "data": a data file's sentence, from \\name to \\end; "language": one line
 
     def __new__(cls, text, file=None, line=1, kind="data"):
         made = super().__new__(cls, text)
@@ -76,40 +77,36 @@ def as_text(data):
     return data.decode("utf-8", "surrogateescape")
 
 
-_NAME_LINE = re.compile(rb"^[^{\r\n\x1a]*\\name", re.MULTILINE)
+_SEPARATORS = re.compile(r"[\r\n]")
 
 
-def is_data_file(data):
-    """True when the bytes hold a \\name line: they are a data file's text."""
-    return _NAME_LINE.search(data) is not None
+def language_text(premises, conclusion, name=None):
+    """One sentence of the language from its premises and conclusion, each a relation.
 
-
-_DATA_NAME = re.compile(r"[A-Za-z0-9]+")
-
-
-def data_file_text(premises, conclusion, name="sentence"):
-    """A data file's text of premises and a conclusion written as in a data file (a < b).
-
-    The variables are the names that occur, in the order they first occur.
+    Returns the text and, for each part, where it starts in the text and what it is, so that an
+    error's column can be told in the part's own terms.
     """
     if isinstance(premises, (str, bytes)):
-        raise TypeError("premises is a list of premises, not one text")
+        raise TypeError("premises is a list of relations, not one text")
     premises = [as_text(as_bytes(p)) for p in premises]
     conclusion = as_text(as_bytes(conclusion))
-    for k, line in enumerate(premises + [conclusion]):
-        if re.search(r"[\r\n\x1a]", line):
-            what = "the conclusion" if k == len(premises) else "premise %d" % (k + 1)
+    parts = []
+    text = ""
+    if name is not None:
+        name = as_text(as_bytes(name))
+        if ":" in name or _SEPARATORS.search(name):
+            raise SentenceError("a name holds no colon and no line end: %r" % name)
+        text = name + ": "
+    for k, premise in enumerate(premises):
+        if k > 0:
+            text += ", "
+        parts.append((len(text), "premise %d" % (k + 1), premise))
+        text += premise
+    if premises:
+        text += " => "
+    parts.append((len(text), "the conclusion", conclusion))
+    text += conclusion
+    for _, what, part in parts:
+        if _SEPARATORS.search(part):
             raise SentenceError(what + " holds a line end: each is one line")
-    names = []
-    for line in premises + [conclusion]:
-        for found in _DATA_NAME.findall(line):
-            if found not in names:
-                names.append(found)
-    lines = ["\\name", name, "\\variables"]
-    # Twenty names of at most four characters keep every line below the reader's 255.
-    lines += [", ".join(names[k : k + 20]) for k in range(0, len(names), 20)] or [""]
-    first_premise_line = len(lines) + 2
-    lines.append("\\premises")
-    lines += premises
-    lines += ["\\conclusion", conclusion, "\\end"]
-    return "\r\n".join(lines) + "\r\n", first_premise_line
+    return text, parts

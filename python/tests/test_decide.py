@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 import lattice_horn
-from conftest import data_file, expected_verdict
+from conftest import EXAMPLES, data_file, expected_verdict
 
 # Premises and conclusion as a data file writes them, and whether the sentence holds.
 SENTENCES = [
@@ -67,8 +67,82 @@ def test_table_of_sentences(premises, conclusion, holds):
             if c.isalnum() and c not in names:
                 names.append(c)
     assert result.variables == tuple(names)
-    assert lattice_horn.verify({"premises": premises, "conclusion": conclusion, "name": "t"},
-                               result)
+    assert result.name == "t" and not result.bounded
+
+
+# Sentences in the language: the verdict, whether 0 or 1 occurs, the variables in order of first
+# occurrence, and the size of the countermodel where one is known to be smallest.
+LANGUAGE = [
+    ("x <= z => (x+y)*z <= x + y*z", False, False, ("x", "z", "y"), 5),
+    ("Modular law: x <= z => (x+y)*z <= x + y*z", False, False, ("x", "z", "y"), 5),
+    ("x*(y+z) <= x*y + x*z", False, False, ("x", "y", "z"), 5),
+    ("x*y + x*z <= x*(y+z)", True, False, ("x", "y", "z"), None),
+    ("a+b*c = a+(b*c)", True, False, ("a", "b", "c"), None),
+    ("a+b*c <= (a+b)*c", False, False, ("a", "b", "c"), None),
+    ("x*0 = 0", True, True, ("x",), None),
+    ("x+1 <= x", False, True, ("x",), 2),
+    ("0 <= x*y, x + y <= 1 => x <= y", False, True, ("x", "y"), None),
+    ("a <= b, b <= a => a = b", True, False, ("a", "b"), None),
+    ("x <= y; y <= z ⇒ x <= z", True, False, ("x", "y", "z"), None),
+    ("x ∨ y ≥ x ∧ y", True, False, ("x", "y"), None),
+    ("x /\\ y <= x \\/ y", True, False, ("x", "y"), None),
+    ("x^y < x", True, False, ("x", "y"), None),
+    ("long_name' <= other -> long_name' * other = long_name'", True, False,
+     ("long_name'", "other"), None),
+    ("A" * 40 + " <= b => " + "A" * 40 + " + b <= b", True, False, ("A" * 40, "b"), None),
+    ("x <= y |- y <= x", False, False, ("x", "y"), 2),
+    ("x = y * z => x <= z", True, False, ("x", "y", "z"), None),
+]
+
+
+def language_relations(sentence):
+    """The premises and the conclusion of a language sentence, each as (lhs, relation, rhs)."""
+    import re
+
+    text = sentence.split(":", 1)[1] if re.match(r"^[A-Z][a-z ]*:", sentence) else sentence
+    parts = re.split(r"=>|\u21d2|->|\|-|\u22a2", text)
+    premises = [p for p in re.split(r"[,;]", parts[0]) if p.strip()] if len(parts) == 2 else []
+
+    def relation(text):
+        lhs, sign, rhs = re.split(r"(<=|>=|\u2264|\u2265|=|<)", text, maxsplit=1)
+        return lhs, sign, rhs
+
+    return [relation(p) for p in premises], relation(parts[-1])
+
+
+def holds_in(model, lhs, sign, rhs):
+    x, y = model.value(lhs), model.value(rhs)
+    if sign in ("<=", "<", "\u2264"):
+        return model.below(x, y)
+    if sign in (">=", "\u2265"):
+        return model.below(y, x)
+    return x == y
+
+
+@pytest.mark.parametrize("sentence, holds, bounded, variables, size", LANGUAGE)
+def test_sentences_in_the_language(sentence, holds, bounded, variables, size):
+    result = lattice_horn.decide(sentence)
+    assert (result.holds, result.bounded, result.variables) == (holds, bounded, variables)
+    quick = lattice_horn.decide(sentence, evidence=False)
+    assert (quick.holds, quick.bounded, quick.variables, quick.name) == (
+        holds, bounded, variables, result.name)
+    if sentence.startswith("Modular law:"):
+        assert result.name == "Modular law"
+    assert result.evidence["bounded"] is bounded
+    if holds:
+        derivation = result.derivation
+        assert derivation is not None and result.countermodel is None
+        assert all(0 < u < step.id for step in derivation for u in step.uses)
+        return
+    model = result.countermodel
+    assert model is not None and result.derivation is None
+    if size is not None:
+        assert model.size == size
+    assert set(model.assignment) == set(variables)
+    premises, conclusion = language_relations(sentence)
+    for premise in premises:
+        assert holds_in(model, *premise), premise
+    assert not holds_in(model, *conclusion)
 
 
 def failing_sentences(examples):
@@ -173,7 +247,7 @@ def test_derivation_steps_latex_and_repr():
     result = lattice_horn.decide(premises=["a<c", "b<c"], conclusion="a+b<c", name="Join bound")
     derivation = result.derivation
     assert [step.id for step in derivation] == list(range(1, len(derivation) + 1))
-    assert (derivation[-1].lhs, derivation[-1].rhs) == ("a+b", "c")
+    assert (derivation[-1].lhs, derivation[-1].rhs) == ("a + b", "c")
     for step in derivation:
         assert all(0 < used < step.id for used in step.uses)
     assert {step.rule for step in derivation} == {"premise", "join-least"}
@@ -182,7 +256,7 @@ def test_derivation_steps_latex_and_repr():
     assert r"a \vee b \leq c" in latex
     assert latex.count(r"\\") == len(derivation)
     text = repr(derivation)
-    assert "1. " in text and "%d. a+b \u2264 c   [join-least" % len(derivation) in text
+    assert "1. " in text and "%d. a + b \u2264 c   [join-least" % len(derivation) in text
     assert repr(result) == "Result('Join bound': holds, a derivation of %d steps)" % len(derivation)
 
 
@@ -210,3 +284,18 @@ def relative_to(folder, relative):
     """A Sentence whose file is named as the program was given it."""
     sentence = lattice_horn.read(folder / relative)[0]
     return lattice_horn.Sentence(sentence, relative, sentence.line)
+
+
+def test_search_limit_reaches_the_solver():
+    sentence = lattice_horn.read(EXAMPLES / "modular-law.txt")[0]
+    searched = lattice_horn.decide(sentence)
+    construction = searched.evidence["countermodel"]["construction"]
+    assert construction["search_limit"] == lattice_horn._core.default_search_limit
+    assert searched.countermodel.smaller_sizes_refuted == 4
+    alone = lattice_horn.decide(sentence, search_limit=0)
+    assert alone.evidence["countermodel"]["construction"]["search_limit"] == 0
+    assert alone.countermodel.smaller_sizes_refuted == 1
+    assert lattice_horn.verify(sentence, alone)
+    language = lattice_horn.decide("x*(y+z) <= x*y + x*z", search_limit=0)
+    assert language.evidence["countermodel"]["construction"]["search_limit"] == 0
+    assert language.countermodel.size > lattice_horn.decide("x*(y+z) <= x*y + x*z").countermodel.size

@@ -51,27 +51,89 @@ def test_errors_of_a_files_sentence_count_the_files_lines(tmp_path):
     assert lattice_horn.decide_many([first, second], errors="return")[1].line == 15
 
 
+# A sentence of the language, the column of its error, a text of the message and of the hint.
+LANGUAGE_ERRORS = [
+    ("x v y <= z", 3, '"v" stands between two operands', '"+"'),
+    ("x <= ", 5, "missing operand", ""),
+    ("(x <= y", 1, "unbalanced parentheses", ")"),
+    ("x <= y)", 7, "unbalanced parentheses", ""),
+    ("x <= y <= z", 8, "two relations", "two inequalities"),
+    ("x", 2, "missing relation", ""),
+    ("", 1, "empty sentence", ""),
+    ("Name: ", 6, "empty sentence", ""),
+    ("x <= y$", 7, 'unknown character "$"', ""),
+    ("a <= b =>", 10, "missing operand", ""),
+    ("a <= b => c <= d => e <= f", 18, "second arrow", '","'),
+    ("a+*b <= c", 3, "missing operand", ""),
+    ("()<=a", 1, "empty parentheses", ""),
+    ("x \u2264 y \u2228 z$", 10, 'unknown character "$"', ""),
+]
+
+
+@pytest.mark.parametrize("text, column, message, hint", LANGUAGE_ERRORS)
+def test_language_errors_name_their_column(text, column, message, hint):
+    with pytest.raises(lattice_horn.SentenceError) as raised:
+        lattice_horn.decide(text)
+    error = raised.value
+    assert (error.line, error.column) == (1, column), str(error)
+    assert message in error.message and hint in error.hint, str(error)
+    assert str(error).startswith("1:%d: " % column)
+
+
+def test_errors_of_a_sentence_file_count_the_files_lines(tmp_path):
+    path = tmp_path / "laws.txt"
+    path.write_text(
+        "# classical laws\n"
+        "\n"
+        "Absorption: x*(x+y) = x   % a comment\n"
+        "Modular: x <= z => (x+y)*z \\\n"
+        "   <= x + y*z\n"
+        "Broken: x <= y \\\n"
+        "   <= z\n"
+        "x*0 = 0\r\n"
+    )
+    sentences = lattice_horn.read(path)
+    assert [(s.line, s.kind) for s in sentences] == [(3, "language"), (4, "language"),
+                                                     (6, "language"), (8, "language")]
+    results = lattice_horn.decide_many(sentences, errors="return")
+    assert [r.holds for k, r in enumerate(results) if k != 2] == [True, False, True]
+    assert [r.name for k, r in enumerate(results) if k != 2] == ["Absorption", "Modular",
+                                                                 "x*0 = 0"]
+    error = results[2]
+    assert (error.file, error.line, error.column) == (str(path), 7, 4)
+    assert str(error).startswith("%s:7:4: two relations" % path)
+    assert results[0].evidence["line"] == 3 and results[0].evidence["file"] == str(path)
+
+
 def test_premises_and_conclusion_errors_say_which():
-    with pytest.raises(lattice_horn.SentenceError, match=r"^premise 2: 82:"):
-        lattice_horn.decide(premises=["a<b", "a+<b"], conclusion="a<b")
-    with pytest.raises(lattice_horn.SentenceError, match=r"^the conclusion: 78:"):
-        lattice_horn.decide(premises=["a<b"], conclusion="(a<b")
+    with pytest.raises(lattice_horn.SentenceError, match=r"^premise 2, column 3: missing operand"):
+        lattice_horn.decide(premises=["a<=b", "a+<b"], conclusion="a<b")
+    with pytest.raises(lattice_horn.SentenceError) as raised:
+        lattice_horn.decide(premises=["a<=b"], conclusion="(a<b")
+    assert raised.value.message.startswith("the conclusion, column 1: unbalanced")
+    assert (raised.value.column, raised.value.text) == (1, "(a<b")
     with pytest.raises(lattice_horn.SentenceError, match="line end"):
-        lattice_horn.decide(premises=["a<b\r\n\\conclusion"], conclusion="a<b")
+        lattice_horn.decide(premises=["a<b\n b<c"], conclusion="a<b")
+    with pytest.raises(lattice_horn.SentenceError, match="colon"):
+        lattice_horn.decide(premises=[], conclusion="a<b", name="a: b")
 
 
 def test_texts_that_are_not_one_sentence():
     one = data_file("n", "a", [], "a<a")
     with pytest.raises(lattice_horn.SentenceError, match="2 sentences"):
         lattice_horn.decide(one + one)
-    with pytest.raises(lattice_horn.SentenceError, match="name"):
-        lattice_horn.decide("just words")
+    with pytest.raises(lattice_horn.SentenceError, match="2 sentences") as raised:
+        lattice_horn.decide("a <= b\nb <= a")
+    assert raised.value.line == 2
     with pytest.raises(TypeError):
         lattice_horn.decide()
     with pytest.raises(TypeError):
         lattice_horn.decide(one, conclusion="a<a")
     with pytest.raises(TypeError):
         lattice_horn.decide(42)
+    for wrong in [-1, 1.5, True, "10"]:
+        with pytest.raises(ValueError, match="search_limit"):
+            lattice_horn.decide("a <= b", search_limit=wrong)
 
 
 def test_read_refuses_a_file_without_sentences(tmp_path):
@@ -87,22 +149,25 @@ def test_read_refuses_a_file_without_sentences(tmp_path):
 
 
 def test_limits_are_errors_that_name_them():
+    chain = ", ".join("a%d <= a%d" % (k, k + 1) for k in range(260)) + " => a0 <= a1"
+    with pytest.raises(lattice_horn.SentenceError, match="261 variables.*the limit is 255"):
+        lattice_horn.decide(chain)
+    many = ", ".join(["a*b <= c"] * 600) + " => a <= c"
+    with pytest.raises(lattice_horn.SentenceError, match="600 reduced premises; the limit is 500"):
+        lattice_horn.decide(many, evidence=False)
+    # A data file meets the reader's own limits.
     names = ["v%d" % k for k in range(256)]
-    text = data_file("n", ", ".join(names[:20]), [], "v0<v1")
-    lines = text.split("\r\n")
+    lines = data_file("n", "", [], "v0<v1").split("\r\n")
     lines[3:4] = [", ".join(names[k : k + 20]) for k in range(0, 256, 20)]
     with pytest.raises(lattice_horn.SentenceError, match="too many variables"):
         lattice_horn.decide("\r\n".join(lines))
-    premises = ["(a+b)*(a+b)<a*b"] * 200
-    with pytest.raises(lattice_horn.SentenceError, match="500 reduced premises"):
-        lattice_horn.decide(premises=premises, conclusion="a<b")
     with pytest.raises(lattice_horn.SentenceError, match="255 characters"):
-        lattice_horn.decide(premises=["a<" + "+".join(["b"] * 200)], conclusion="a<b")
+        lattice_horn.decide(data_file("n", "a, b", ["a<" + "+".join(["b"] * 200)], "a<b"))
 
 
 def mutations(rng, seed_texts, count):
     """Texts made from real sentences by changing, dropping and repeating characters."""
-    alphabet = "ab()+*<\\{} ,\r\n\x1a@\x00\xff\u2228name"
+    alphabet = "ab()+*<=>01;:#%\\{} ,\r\n\x1a@\x00\xff\u2228\u2264name"
     for _ in range(count):
         text = list(rng.choice(seed_texts))
         for _ in range(rng.randint(1, 6)):
@@ -117,7 +182,7 @@ def mutations(rng, seed_texts, count):
         yield "".join(text)
 
 
-# Internal faults that typing mistakes still reach in the engine's reading of data files.
+# The faults of the program itself that the random inputs reach: none may.
 INTERNAL_FAULTS = []
 
 
@@ -135,9 +200,12 @@ def outcome_of(call):
 
 
 def test_random_input_ends_in_an_error_or_a_result(examples, tmp_path):
+    from test_decide import LANGUAGE
+
     rng = random.Random(17)
     seeds = [path.read_text(errors="surrogateescape") for path in examples]
     inputs = list(mutations(rng, seeds, 1500))
+    inputs += list(mutations(rng, [sentence for sentence, *_ in LANGUAGE], 1500))
     inputs += [bytes(rng.randrange(256) for _ in range(rng.randrange(300))) for _ in range(300)]
     inputs += [
         "".join(chr(rng.choice([rng.randrange(0x20, 0x7F), rng.randrange(0x110000)]))
@@ -151,8 +219,8 @@ def test_random_input_ends_in_an_error_or_a_result(examples, tmp_path):
     for k, text in enumerate(inputs):
         outcome = outcome_of(lambda: lattice_horn.decide(text, evidence=k % 2 == 0))
         verdicts[outcome if outcome == "error" else outcome.holds] += 1
-        if outcome != "error" and outcome.evidence is not None:
-            assert lattice_horn.verify(text, outcome)
+        if outcome != "error" and outcome.evidence is not None and "\\name" in str(text):
+            assert lattice_horn.verify(text, outcome), text
         path.write_bytes(text if isinstance(text, bytes) else lattice_horn.as_bytes(text))
         read = outcome_of(lambda: lattice_horn.read(path))
         if read != "error":

@@ -3,12 +3,13 @@
 from concurrent.futures import ThreadPoolExecutor
 
 import lattice_horn
-from test_decide import SENTENCES
+from test_decide import LANGUAGE, SENTENCES
 
 
 def sentences(examples):
     found = [lattice_horn.read(path)[0] for path in examples]
     found += [{"premises": p, "conclusion": c} for p, c, _ in SENTENCES]
+    found += [sentence for sentence, *_ in LANGUAGE]
     return found
 
 
@@ -37,14 +38,14 @@ def test_decide_many_keeps_the_order_and_places_errors():
     for k, result in enumerate(results):
         if k % 3 == 1:
             assert isinstance(result, lattice_horn.SentenceError)
-            assert result.message.startswith("premise 1:")
+            assert result.message.startswith("premise 1, column 3:")
         else:
             assert result.holds is (k % 3 == 0)
             assert result.evidence is None
     try:
         lattice_horn.decide_many(work, jobs=3)
     except lattice_horn.SentenceError as error:
-        assert error.message.startswith("premise 1:")
+        assert error.message.startswith("premise 1, column 3:")
     else:
         raise AssertionError("decide_many raised no error")
     assert lattice_horn.decide_many([]) == []

@@ -47,8 +47,8 @@ def rename(document):
     document["name"] = "another"
 
 
-FAILING = {"premises": [], "conclusion": "a*(b+c)<(a*b)+(a*c)"}
-HOLDING = {"premises": ["a<c", "b<c"], "conclusion": "a+b<c"}
+FAILING = data_file("Distributive", "a, b, c", [], "a*(b+c)<(a*b)+(a*c)")
+HOLDING = data_file("Join bound", "a, b, c", ["a<c", "b<c"], "a+b<c")
 
 
 @pytest.mark.parametrize(
@@ -58,7 +58,7 @@ HOLDING = {"premises": ["a<c", "b<c"], "conclusion": "a+b<c"}
      (HOLDING, drop_a_step), (HOLDING, flip_the_verdict)],
 )
 def test_verify_refuses_a_changed_document(sentence, change):
-    result = lattice_horn.decide(**sentence)
+    result = lattice_horn.decide(sentence)
     assert lattice_horn.verify(sentence, result)
     assert lattice_horn.verify(sentence, result.evidence)
     assert lattice_horn.verify(sentence, result.to_json())
@@ -72,13 +72,19 @@ def test_verify_checks_against_the_sentence_given(examples):
         sentence = lattice_horn.read(path)[0]
         result = lattice_horn.decide(sentence)
         assert lattice_horn.verify_fault(sentence, result) == "", path
-    holding = lattice_horn.decide(**HOLDING)
-    other = dict(HOLDING, premises=["a<c"])
+    holding = lattice_horn.decide(HOLDING)
+    other = data_file("Join bound", "a, b, c", ["a<c"], "a+b<c")
+    assert "derivation" in lattice_horn.verify_fault(other, holding) or not lattice_horn.verify(
+        other, holding)
     assert not lattice_horn.verify(other, holding)
     assert "not JSON" in lattice_horn.verify_fault(HOLDING, "{not json")
-    assert lattice_horn.verify_fault({"premises": ["a<"], "conclusion": "a<b"}, holding).startswith(
-        "the sentence:"
-    )
+    # The checker reads the sentence again: one that the reader refuses is no sentence to check.
+    malformed = data_file("Join bound", "a, b, c", ["a<c", "b<c", "a<(b"], "a+b<c")
+    with pytest.raises(lattice_horn.SentenceError, match="78:"):
+        lattice_horn.verify(malformed, holding)
+    # The evidence of a sentence of the language is in the user's words, which it cannot read.
+    with pytest.raises(lattice_horn.SentenceError, match="checker takes a data file"):
+        lattice_horn.verify("a <= c, b <= c => a + b <= c", holding)
     unreadable = data_file("n", "a, b", [], "a<b").replace("\\end", "\\edn")
     with pytest.raises(lattice_horn.SentenceError, match="17:"):
         lattice_horn.verify(unreadable, holding)

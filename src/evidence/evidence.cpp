@@ -416,10 +416,11 @@ DecidedSentence decideForEvidence(std::string_view dataFileText) {
     return decided;
 }
 
-nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName) {
+nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName, long searchLimit) {
     if (decided.report) throw std::logic_error("the sentence ended with a report: no verdict");
     EvidencePlace place;
     place.dataFile = fileName;
     place.firstLine = decided.nameLine;
+    place.searchLimit = searchLimit;
     return buildEvidence(*decided.store, *decided.lines, decided.holds, place);
 }

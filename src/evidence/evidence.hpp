@@ -73,4 +73,5 @@ struct DecidedSentence {
 DecidedSentence decideForEvidence(std::string_view dataFileText);
 
 // The evidence of a sentence decided by decideForEvidence, with "file" set to fileName.
-nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName = "sentence.txt");
+nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName = "sentence.txt",
+                           long searchLimit = kDefaultSearchLimit);

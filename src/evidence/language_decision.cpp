@@ -412,13 +412,15 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
         if (holds) {
             json steps = json::array();
             for (std::size_t k = 0; k < parts.size(); ++k) {
-                const json engineEvidence = evidenceFor(parts[k]);
+                const json engineEvidence =
+                    evidenceFor(parts[k], "sentence.txt", place.searchLimit);
                 appendUserDerivation(steps, sentence, translation, translation.sentences[k],
                                      engineEvidence.at("derivation"));
             }
             evidence["derivation"] = std::move(steps);
         } else {
-            const json engineEvidence = evidenceFor(parts[failing]);
+            const json engineEvidence =
+                evidenceFor(parts[failing], "sentence.txt", place.searchLimit);
             const json& model = engineEvidence.at("countermodel");
             if (model.is_null()) {
                 evidence["countermodel"] = nullptr;

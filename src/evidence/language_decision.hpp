@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "evidence/countermodel.hpp"
 #include "input/language_translation.hpp"
 #include "input/sentence_language.hpp"
 
@@ -46,6 +47,7 @@ struct LanguageDecision {
 struct LanguagePlace {
     std::string file = "<command line>";
     int line = 1;
+    long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
 };
 
 LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
