@@ -17,7 +17,8 @@
 namespace {
 
 constexpr std::string_view kDetailsExtension = ".det";
-constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot", ".svg"};
+constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot",
+                                                    ".svg", ".sage", ".tex"};
 // Between a file's stem and the number of one of its sentences: rarer in file names than "-".
 constexpr char kSentenceNumberMark = '@';
 constexpr std::size_t kOutputFlushLength = 1 << 16;
@@ -639,9 +640,10 @@ std::string overwriteConflict(const CheckOptions& options) {
         conflict = conflictIn(options.detailsDir, options, stems, {kDetailsExtension});
     }
     if (conflict.empty() && !options.evidenceDir.empty()) {
-        conflict = conflictIn(options.evidenceDir, options, stems,
-                              {kEvidenceExtensions[0], kEvidenceExtensions[1],
-                               kEvidenceExtensions[2], kEvidenceExtensions[3]});
+        conflict =
+            conflictIn(options.evidenceDir, options, stems,
+                       {kEvidenceExtensions[0], kEvidenceExtensions[1], kEvidenceExtensions[2],
+                        kEvidenceExtensions[3], kEvidenceExtensions[4], kEvidenceExtensions[5]});
     }
     return conflict;
 }

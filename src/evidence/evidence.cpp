@@ -8,6 +8,7 @@
 #include "closure/closure_computation.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/derivation.hpp"
+#include "evidence/evidence_exports.hpp"
 #include "evidence/hasse_picture.hpp"
 #include "input/sentence_reader.hpp"
 
@@ -363,8 +364,12 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
         return path;
     };
     writeFile(pathWith(".json"), record.document.dump(2) + "\n", files);
+    const ExportSource source{record.document["name"].get<std::string>(), place.dataFile,
+                              place.firstLine};
     if (holds) {
         files.derivationSteps = static_cast<int>(record.steps.size());
+        writeFile(pathWith(".tex"), texDocument(record.terms, nullptr, &record.steps, source),
+                  files);
         writeFile(pathWith(".txt"), derivationText(record, place), files);
         return files;
     }
@@ -385,6 +390,11 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
             files.drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " +
                                 place.stem + ".dot -o " + place.stem + ".svg";
         }
+    }
+    if (files.countermodelElements > 0) {
+        writeFile(pathWith(".sage"), sageScript(record.terms, record.countermodel, source), files);
+        writeFile(pathWith(".tex"),
+                  texDocument(record.terms, &record.countermodel, nullptr, source), files);
     }
     writeFile(pathWith(".txt"), countermodelText(record, place, files.drawingNote), files);
     return files;

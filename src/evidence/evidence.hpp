@@ -45,10 +45,11 @@ struct EvidenceFiles {
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place);
 
-// Writes stem.txt and stem.json, and for a failing sentence stem.dot and stem.svg; throws
-// std::runtime_error naming the file when one cannot be written. With place.checkDocument set, a
-// document that fails it throws std::logic_error with the fault before any file is written: a
-// fault of the construction is never written as evidence.
+// Writes stem.json, stem.tex and stem.txt, and for a failing sentence stem.dot, stem.svg and
+// stem.sage; throws std::runtime_error naming the file when one cannot be written (the picture
+// excepted: the text then says that it is absent). With place.checkDocument set, a document that
+// fails it throws std::logic_error with the fault before any file is written: a fault of the
+// construction is never written as evidence.
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place);
 

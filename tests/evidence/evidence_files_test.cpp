@@ -58,7 +58,8 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
     EXPECT_EQ(files.countermodelElements, 5);
     EXPECT_EQ(files.drawingNote, "");
     const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.dot",
-                                         scratch.path / "law.svg", scratch.path / "law.txt"};
+                                         scratch.path / "law.svg",  scratch.path / "law.sage",
+                                         scratch.path / "law.tex",  scratch.path / "law.txt"};
     EXPECT_EQ(files.written, expected);
 
     nlohmann::json document = nlohmann::json::parse(contentOf(scratch.path / "law.json"));
@@ -81,6 +82,32 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
     EXPECT_NE(dot.find("e0 [label=\"0\\nd\"]"), std::string::npos) << dot;
     EXPECT_NE(contentOf(scratch.path / "law.svg").find("<svg"), std::string::npos);
 
+    // The Sage script has the covers and the element of every variable, and asserts the premises
+    // and the failing conclusion in Sage's own terms.
+    const nlohmann::json& model = document["countermodel"];
+    std::string covers;
+    for (const nlohmann::json& cover : model["covers"]) {
+        covers += std::string(covers.empty() ? "" : ", ") + "[" +
+                  std::to_string(cover[0].get<int>()) + ", " + std::to_string(cover[1].get<int>()) +
+                  "]";
+    }
+    const std::string sage = contentOf(scratch.path / "law.sage");
+    for (const std::string& part :
+         {"L = LatticePoset(([0, 1, 2, 3, 4], [" + covers + "]))\n",
+          "\"a\": " + std::to_string(model["assignment"]["a"].get<int>()) + ", ",
+          std::string("assert L.le(v[\"a\"], v[\"c\"]), \"premise 1\"\n"),
+          std::string("assert not L.le(L.meet([L.join([v[\"a\"], v[\"b\"]]), v[\"c\"]]), "
+                      "L.join([v[\"a\"], L.meet([v[\"b\"], v[\"c\"]])])), \"conclusion\"\n")}) {
+        EXPECT_NE(sage.find(part), std::string::npos) << part << "\n" << sage;
+    }
+    const std::string tex = contentOf(scratch.path / "law.tex");
+    for (const nlohmann::json& cover : model["covers"]) {
+        const std::string line = "\\draw (e" + std::to_string(cover[0].get<int>()) + ") -- (e" +
+                                 std::to_string(cover[1].get<int>()) + ");";
+        EXPECT_NE(tex.find(line), std::string::npos) << line << "\n" << tex;
+    }
+    EXPECT_NE(tex.find("\\node (e4) at (0.00,4.50)"), std::string::npos) << "the top three up";
+
     std::string text = contentOf(scratch.path / "law.txt");
     EXPECT_TRUE(linesEndInCrLf(text));
     for (std::string_view part :
@@ -98,6 +125,7 @@ TEST(EvidenceFiles, APictureThatCannotBeWrittenIsNotAnnounced) {
     fs::create_directory(scratch.path / "law.svg");
     EvidenceFiles files = writeFor(kModularLaw, scratch.path);
     const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.dot",
+                                         scratch.path / "law.sage", scratch.path / "law.tex",
                                          scratch.path / "law.txt"};
     EXPECT_EQ(files.written, expected);
     EXPECT_NE(files.drawingNote.find("dot -Tsvg law.dot -o law.svg"), std::string::npos);
@@ -109,9 +137,17 @@ TEST(EvidenceFiles, APictureThatCannotBeWrittenIsNotAnnounced) {
 TEST(EvidenceFiles, AHoldingSentenceGetsItsNumberedSteps) {
     ScratchDirectory scratch;
     EvidenceFiles files = writeFor(kTransitivity, scratch.path);
-    const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.txt"};
+    const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.tex",
+                                         scratch.path / "law.txt"};
     EXPECT_EQ(files.written, expected);
     EXPECT_EQ(files.derivationSteps, 3);
+    const std::string tex = contentOf(scratch.path / "law.tex");
+    for (std::string_view part :
+         {"\\documentclass{article}", "\\begin{enumerate}",
+          "\\item $\\textit{a} \\leq \\textit{c}$ \\hfill (transitivity from 1, 2)",
+          "\\end{document}\n"}) {
+        EXPECT_NE(tex.find(part), std::string::npos) << part << "\n" << tex;
+    }
     EXPECT_EQ(contentOf(scratch.path / "law.txt"),
               crlfLines({"Sentence: Transitivity", "Data file: examples/law.txt, line 1",
                          "Verdict: the Horn sentence holds in all lattices.", "",

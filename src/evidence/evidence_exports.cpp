@@ -1,0 +1,241 @@
+#include "evidence/evidence_exports.hpp"
+
+#include <cstdio>
+#include <map>
+
+#include "evidence/hasse_picture.hpp"
+
+namespace {
+
+// A Python string literal.
+std::string pythonText(const std::string& text) {
+    std::string literal = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') literal += '\\';
+        if (c == '\n' || c == '\r') {
+            literal += ' ';
+            continue;
+        }
+        literal += c;
+    }
+    return literal + "\"";
+}
+
+// One line of a comment, whatever the name holds.
+std::string commentText(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+std::string sageTerm(const TermPool& pool, int term) {
+    const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
+    if (node.kind == TreeKind::Variable) return "v[" + pythonText(node.name) + "]";
+    std::string text = node.kind == TreeKind::Join ? "L.join([" : "L.meet([";
+    for (std::size_t k = 0; k < node.operands.size(); ++k) {
+        text += (k == 0 ? "" : ", ") + sageTerm(pool, node.operands[k]);
+    }
+    return text + "])";
+}
+
+// Text for LaTeX's text mode: its special characters escaped.
+std::string texText(const std::string& text) {
+    static const std::map<char, std::string> escapes = {{'\\', "\\textbackslash{}"},
+                                                        {'{', "\\{"},
+                                                        {'}', "\\}"},
+                                                        {'$', "\\$"},
+                                                        {'&', "\\&"},
+                                                        {'#', "\\#"},
+                                                        {'%', "\\%"},
+                                                        {'_', "\\_"},
+                                                        {'^', "\\textasciicircum{}"},
+                                                        {'~', "\\textasciitilde{}"},
+                                                        {'\r', " "},
+                                                        {'\n', " "}};
+    std::string result;
+    for (char c : text) {
+        auto found = escapes.find(c);
+        result += found == escapes.end() ? std::string(1, c) : found->second;
+    }
+    return result;
+}
+
+std::string texTerm(const TermPool& pool, int term) {
+    const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
+    if (node.kind == TreeKind::Variable) return "\\textit{" + texText(node.name) + "}";
+    std::string text;
+    for (std::size_t k = 0; k < node.operands.size(); ++k) {
+        if (k > 0) text += node.kind == TreeKind::Join ? " \\vee " : " \\wedge ";
+        const int operand = node.operands[k];
+        const bool compound =
+            pool.nodes[static_cast<std::size_t>(operand)].kind != TreeKind::Variable;
+        text += compound ? "(" + texTerm(pool, operand) + ")" : texTerm(pool, operand);
+    }
+    return text;
+}
+
+std::string texInequality(const TermPool& pool, std::pair<int, int> sides, bool holds = true) {
+    return "$" + texTerm(pool, sides.first) + (holds ? " \\leq " : " \\not\\leq ") +
+           texTerm(pool, sides.second) + "$";
+}
+
+std::string texHeader(const ExportSource& source, const std::string& verdict) {
+    return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{tikz}\n"
+           "\\begin{document}\n\\section*{" +
+           texText(source.name) + "}\nData file \\texttt{" + texText(source.dataFile) + "}, line " +
+           std::to_string(source.line) + ". " + verdict + "\n\n";
+}
+
+std::string texDiagram(const SentenceTerms& terms, const Countermodel& model) {
+    const FiniteLattice& lattice = model.lattice;
+    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(lattice.size));
+    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+        names[static_cast<std::size_t>(model.elementOfUser[u])].push_back(terms.userNames[u]);
+    }
+    // Elements of one height side by side, centred, in the order of their numbers.
+    const std::vector<int> heights = elementHeights(lattice);
+    std::map<int, std::vector<int>> byHeight;
+    for (int e = 0; e < lattice.size; ++e)
+        byHeight[heights[static_cast<std::size_t>(e)]].push_back(e);
+    std::string text =
+        "\\begin{center}\n\\begin{tikzpicture}[every node/.style={draw, rounded corners, "
+        "align=center, inner sep=2pt}]\n";
+    for (const auto& [height, elements] : byHeight) {
+        for (std::size_t k = 0; k < elements.size(); ++k) {
+            const int e = elements[k];
+            const double x = 2.0 * (static_cast<double>(k) - (elements.size() - 1) / 2.0);
+            std::string label = std::to_string(e);
+            for (const std::string& line : labelLines(names[static_cast<std::size_t>(e)])) {
+                label += "\\\\ \\textit{" + texText(line) + "}";
+            }
+            char position[64];
+            std::snprintf(position, sizeof position, "(%.2f,%.2f)", x, 1.5 * height);
+            text += "  \\node (e" + std::to_string(e) + ") at " + position + " {" + label + "};\n";
+        }
+    }
+    for (auto [i, j] : coveringPairs(lattice)) {
+        text += "  \\draw (e" + std::to_string(i) + ") -- (e" + std::to_string(j) + ");\n";
+    }
+    return text + "\\end{tikzpicture}\n\\end{center}\n\n";
+}
+
+std::string ruleText(const DerivationStep& step) {
+    std::string text(ruleName(step.rule));
+    for (std::size_t u = 0; u < step.uses.size(); ++u) {
+        text += (u == 0 ? " from " : ", ") + std::to_string(step.uses[u]);
+    }
+    return text;
+}
+
+// A constant of the problem: a single-quoted name, which any name can be.
+std::string tptpConstant(const std::string& name) {
+    std::string constant = "'";
+    for (char c : name) {
+        if (c == '\'' || c == '\\') constant += '\\';
+        constant += c;
+    }
+    return constant + "'";
+}
+
+std::string tptpTerm(const TermPool& pool, int term) {
+    const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
+    if (node.kind == TreeKind::Variable) return tptpConstant(node.name);
+    const std::string op = node.kind == TreeKind::Join ? "j(" : "m(";
+    std::string text = tptpTerm(pool, node.operands[0]);
+    for (std::size_t k = 1; k < node.operands.size(); ++k) {
+        text = op + text + "," + tptpTerm(pool, node.operands[k]) + ")";
+    }
+    return text;
+}
+
+std::string tptpBelow(const TermPool& pool, std::pair<int, int> sides) {
+    const std::string rhs = tptpTerm(pool, sides.second);
+    return "j(" + tptpTerm(pool, sides.first) + "," + rhs + ") = " + rhs;
+}
+
+}  // namespace
+
+std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
+                       const ExportSource& source) {
+    const FiniteLattice& lattice = model.lattice;
+    std::string text = "# A countermodel of the sentence " + commentText(source.name) + " (" +
+                       commentText(source.dataFile) + ", line " + std::to_string(source.line) +
+                       "), written by lattice-horn: a lattice of " + std::to_string(lattice.size) +
+                       " elements, 0 the least and " + std::to_string(lattice.size - 1) +
+                       " the greatest.\n# Load it in Sage with load(...): L is the lattice and "
+                       "v[name] the element of each variable.\n";
+    text += "L = LatticePoset(([";
+    for (int e = 0; e < lattice.size; ++e) text += (e == 0 ? "" : ", ") + std::to_string(e);
+    text += "], [";
+    bool first = true;
+    for (auto [i, j] : coveringPairs(lattice)) {
+        text += (first ? "[" : ", [") + std::to_string(i) + ", " + std::to_string(j) + "]";
+        first = false;
+    }
+    text += "]))\nv = {";
+    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+        text += (u == 0 ? "" : ", ") + pythonText(terms.userNames[u]) + ": " +
+                std::to_string(model.elementOfUser[u]);
+    }
+    text += "}\n# Every premise holds and the conclusion fails.\n";
+    for (std::size_t k = 0; k < terms.premises.size(); ++k) {
+        const auto [lhs, rhs] = terms.premises[k];
+        text += "assert L.le(" + sageTerm(terms.pool, lhs) + ", " + sageTerm(terms.pool, rhs) +
+                "), " + pythonText("premise " + std::to_string(k + 1)) + "\n";
+    }
+    text += "assert not L.le(" + sageTerm(terms.pool, terms.conclusion.first) + ", " +
+            sageTerm(terms.pool, terms.conclusion.second) + "), \"conclusion\"\n";
+    return text;
+}
+
+std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
+                        const std::vector<DerivationStep>* steps, const ExportSource& source) {
+    std::string text;
+    if (model != nullptr) {
+        text = texHeader(source,
+                         "The Horn sentence does not hold in all lattices: in the lattice "
+                         "below, of " +
+                             std::to_string(model->lattice.size) +
+                             " elements, every premise holds and the conclusion fails.");
+        text += texDiagram(terms, *model);
+        text += "\\noindent Premises:";
+        if (terms.premises.empty()) text += " none.";
+        for (const auto& premise : terms.premises)
+            text += "\\\\\n" + texInequality(terms.pool, premise);
+        text += "\\\\\nConclusion, failing:\\\\\n" +
+                texInequality(terms.pool, terms.conclusion, false) + "\n";
+    } else {
+        text = texHeader(source, "The Horn sentence holds in all lattices: a derivation in " +
+                                     std::to_string(steps->size()) +
+                                     " steps, each a premise or a rule of lattices applied to "
+                                     "earlier steps.");
+        text += "\\begin{enumerate}\n";
+        for (const DerivationStep& step : *steps) {
+            text += "  \\item " + texInequality(terms.pool, {step.lhs, step.rhs}) + " \\hfill (" +
+                    ruleText(step) + ")\n";
+        }
+        text += "\\end{enumerate}\n";
+    }
+    return text + "\\end{document}\n";
+}
+
+std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source) {
+    std::string text = "% The sentence " + commentText(source.name) + " (" +
+                       commentText(source.dataFile) + ", line " + std::to_string(source.line) +
+                       "), written by lattice-horn: j is the join, m the meet, and s <= t is\n"
+                       "% j(s,t) = t. The conjecture follows from the axioms and hypotheses "
+                       "exactly when the sentence holds in all lattices.\n";
+    text +=
+        "fof(join_commutative, axiom, ![X,Y]: j(X,Y) = j(Y,X)).\n"
+        "fof(meet_commutative, axiom, ![X,Y]: m(X,Y) = m(Y,X)).\n"
+        "fof(join_associative, axiom, ![X,Y,Z]: j(j(X,Y),Z) = j(X,j(Y,Z))).\n"
+        "fof(meet_associative, axiom, ![X,Y,Z]: m(m(X,Y),Z) = m(X,m(Y,Z))).\n"
+        "fof(join_absorbs_meet, axiom, ![X,Y]: j(X,m(X,Y)) = X).\n"
+        "fof(meet_absorbs_join, axiom, ![X,Y]: m(X,j(X,Y)) = X).\n";
+    for (std::size_t k = 0; k < terms.premises.size(); ++k) {
+        text += "fof(premise_" + std::to_string(k + 1) + ", hypothesis, " +
+                tptpBelow(terms.pool, terms.premises[k]) + ").\n";
+    }
+    return text + "fof(conclusion, conjecture, " + tptpBelow(terms.pool, terms.conclusion) + ").\n";
+}
