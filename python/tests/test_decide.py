@@ -92,6 +92,7 @@ LANGUAGE = [
     ("A" * 40 + " <= b => " + "A" * 40 + " + b <= b", True, False, ("A" * 40, "b"), None),
     ("x <= y |- y <= x", False, False, ("x", "y"), 2),
     ("x = y * z => x <= z", True, False, ("x", "y", "z"), None),
+    ("x*y = x", False, False, ("x", "y"), 2),
 ]
 
 
