@@ -1,10 +1,21 @@
+#include <csignal>
 #include <iostream>
+#include <string_view>
 
+#include "base/interruption.hpp"
 #include "cli/command_line.hpp"
+#include "cli/interruptible_input.hpp"
 #include "run/run_program.hpp"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // A write past the file-size limit fails as any write that cannot be made, with its report,
+    // instead of ending the program with a file cut short.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc <= 1) return runProgram(std::cin, std::cout);
-    return runCommandLine(argc, argv, std::cin, std::cout, std::cerr);
+    // The check mode stops between sentences at an interrupt and says what it decided.
+    if (std::string_view(argv[1]) == "check") installInterruptHandlers();
+    InterruptibleInput standardInput;
+    std::istream in(&standardInput);
+    return runCommandLine(argc, argv, in, std::cout, std::cerr);
 }

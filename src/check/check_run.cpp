@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "base/fatal_report.hpp"
+#include "base/interruption.hpp"
+#include "base/whole_file.hpp"
 #include "check/check_hints.hpp"
 #include "check/language_check.hpp"
 
@@ -203,9 +205,7 @@ void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& o
     }
     if (task.kind == TaskKind::NoSentence) {
         // The dialogue has created the details file before it finds no "\name" to read.
-        if (options.detailsLevel != 'N') {
-            std::ofstream(detailsPathOf(options, task), std::ios::binary | std::ios::trunc);
-        }
+        if (options.detailsLevel != 'N') writeWholeFile(detailsPathOf(options, task), "");
         return;
     }
     SentenceFiles files;
@@ -267,7 +267,8 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         given.push_back(std::move(line));
     }
     publishLanguageTasks(sink, kCommandLineIndex, std::move(given));
-    for (std::size_t f = 0; f < options.files.size(); ++f) {
+    // An interrupt stops the reading between sentences.
+    for (std::size_t f = 0; f < options.files.size() && !interruptRequested(); ++f) {
         const std::string& name = options.files[f];
         // The last file's stream is gone: nothing may look at it while this file fails.
         sink.reading(nullptr);
@@ -324,7 +325,7 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         first.severalInFile = several;
         second.severalInFile = several;
         sink.publish(several ? 2 : 1);
-        for (int number = 3; several; ++number) {
+        for (int number = 3; several && !interruptRequested(); ++number) {
             CheckTask& next = sink.slot(0);
             startTask(next, TaskKind::Sentence, f, number);
             if (!readNextSentence(stream, next.record)) break;
@@ -334,11 +335,16 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
     }
 }
 
-// True when the stream has taken all it was given and its source has nothing more ready: a pipe
-// that waits for its writer.
+// True when the stream has taken all it was given but line ends and spaces (those after an "\end"
+// line, most often), and its source has nothing more ready: a pipe that waits for its writer.
 bool streamWaits(const SentenceStream* stream) {
-    return stream != nullptr && stream->at == stream->end && stream->input != nullptr &&
-           stream->input->rdbuf() != nullptr && stream->input->rdbuf()->in_avail() <= 0;
+    if (stream == nullptr || stream->input == nullptr || stream->input->rdbuf() == nullptr) {
+        return false;
+    }
+    const char* rest = stream->bytes.data() + stream->at;
+    const char* end = stream->bytes.data() + stream->end;
+    return std::all_of(rest, end, [](char c) { return c == ' ' || c == '\r' || c == '\n'; }) &&
+           stream->input->rdbuf()->in_avail() <= 0;
 }
 
 // One thread: each task is decided and written as soon as it is published.
@@ -353,6 +359,8 @@ struct SequentialSink {
     CheckTask& slot(int k) { return tasks[k]; }
     void publish(int count) {
         for (int i = 0; i < count; ++i) {
+            // After an interrupt nothing more is decided or written.
+            if (interruptRequested()) return;
             decideTask(checker, tasks[i], options);
             writeTask(writer, tasks[i]);
         }
@@ -380,6 +388,8 @@ struct TaskBatch {
     std::string output;            // the batch's output lines, made by its worker
     Tally tally;                   // the batch's results
     bool decided = false;          // a worker has decided every task and made output and tally
+    bool interrupted = false;      // an interrupt stopped its worker: output and tally are of the
+                                   // tasks before it, and nothing after the batch is written
 };
 
 struct BatchRing {
@@ -477,7 +487,12 @@ void readIntoRing(BatchRing& ring, const CheckOptions& options, std::istream& st
 void decideBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
     batch.output.clear();
     batch.tally = Tally{};
+    batch.interrupted = false;
     for (std::size_t i = 0; i < batch.count; ++i) {
+        if (interruptRequested()) {
+            batch.interrupted = true;
+            return;
+        }
         CheckTask& task = batch.tasks[i];
         decideTask(checker, task, options);
         countResult(batch.tally, task.result.verdict);
@@ -523,6 +538,9 @@ void writeBatch(ResultWriter& writer, const TaskBatch& batch) {
 
 void writeFromRing(BatchRing& ring, ResultWriter& writer) {
     std::unique_lock lock(ring.mutex);
+    // Once a batch was interrupted the rest is taken from the ring but not written: the output
+    // ends with the last sentence decided in order.
+    bool stopped = false;
     for (;;) {
         auto ready = [&] { return ring.written < ring.published && ring.at(ring.written).decided; };
         auto finished = [&] { return ring.inputEnded && ring.written == ring.published; };
@@ -540,7 +558,8 @@ void writeFromRing(BatchRing& ring, ResultWriter& writer) {
         if (!ready()) return;
         TaskBatch& batch = ring.at(ring.written);
         lock.unlock();
-        writeBatch(writer, batch);
+        if (!stopped) writeBatch(writer, batch);
+        stopped = stopped || batch.interrupted;
         batch.count = 0;
         batch.textBytes = 0;
         lock.lock();
@@ -683,6 +702,10 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
     flushOutput(writer);
     finishProgress(writer);
     if (!options.quiet && writer.tally.done() > 1) err << summaryLine(writer.tally) << std::flush;
+    if (interruptRequested()) {
+        err << "lattice-horn check: interrupted\n";
+        return kInterrupted;
+    }
     if (!failure.empty()) {
         err << "lattice-horn check: " << failure << '\n';
         return kNotDecided;

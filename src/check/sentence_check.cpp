@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/fatal_report.hpp"
+#include "base/whole_file.hpp"
 #include "check/check_hints.hpp"
 #include "closure/closure_computation.hpp"
 #include "evidence/evidence.hpp"
@@ -22,16 +23,26 @@ struct RecordInput : std::istream {
     TextBuffer buffer;
 };
 
-// False when the details file cannot be created.
-bool openDetailsFile(ProblemStore& store, const SentenceFiles& files) {
-    if (files.detailsLevel == 'N' || files.detailsPath.empty()) return true;
-    auto file =
-        std::make_unique<std::ofstream>(files.detailsPath, std::ios::binary | std::ios::trunc);
-    if (!file->is_open()) return false;
+// Empty when the details file is open, written whole or not at all; else why it is not.
+std::string openDetailsFile(ProblemStore& store, const SentenceFiles& files) {
+    if (files.detailsLevel == 'N' || files.detailsPath.empty()) return {};
+    auto file = std::make_unique<WholeFileStream>();
+    std::string why = openWholeFile(*file, files.detailsPath);
+    if (!why.empty()) return why;
     store.detailsOn = true;
     store.allDetails = files.detailsLevel == 'A';
     store.detailsFile = std::move(file);
-    return true;
+    return {};
+}
+
+// Gives the details file its name once the sentence is done; empty when it has it, else why not.
+std::string finishDetailsFile(ProblemStore& store) {
+    if (!store.detailsFile) return {};
+    // Only openDetailsFile puts a details file into the store of a check.
+    auto& file = static_cast<WholeFileStream&>(*store.detailsFile);
+    std::string why = commitWholeFile(file);
+    store.detailsFile.reset();
+    return why;
 }
 
 // The reader keeps the lines, the reduction the texts and the closures the reasons: the
@@ -59,12 +70,6 @@ void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& reco
     // check its own work a second time.
     place.checkDocument = checkEvidence;
     writeEvidence(store, *store.sentenceLines, holds, place);
-}
-
-// What the dialogue would have left in the details file at a report: all written so far.
-void closeDetailsAfterReport(ProblemStore& store) {
-    if (store.detailsFile) store.detailsFile->flush();
-    store.detailsFile.reset();
 }
 
 }  // namespace
@@ -117,8 +122,9 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         result.errorLine = record.ctrlZLine;
         return result;
     }
-    if (!openDetailsFile(store, files)) {
-        result.error = "the details file cannot be created: " + files.detailsPath.string();
+    if (std::string why = openDetailsFile(store, files); !why.empty()) {
+        result.error =
+            "the details file cannot be created: " + files.detailsPath.string() + ": " + why;
         result.errorLine = record.firstLine;
         return result;
     }
@@ -140,13 +146,20 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         result.error = std::string("no evidence: ") + failure.what();
         result.errorLine = record.firstLine;
     } catch (const FatalReport& report) {
-        closeDetailsAfterReport(store);
         result.verdict = Verdict::Error;
         result.error = report.message.view();
         // The record's lines are the stream's from its first line on, without a gap.
         const int lineInRecord = std::max(store.dataLineNumber, 1);
         result.errorLine = record.firstLine + lineInRecord - 1;
         result.hint = hintFor(record, store, report, lineInRecord);
+    }
+    // What the dialogue leaves in the details file, at a report too: all written so far; a file
+    // that could not be written whole is not left at all.
+    if (std::string why = finishDetailsFile(store); !why.empty() && result.error.empty()) {
+        result.verdict = Verdict::Error;
+        result.error =
+            "the details file cannot be written: " + files.detailsPath.string() + ": " + why;
+        result.errorLine = record.firstLine;
     }
     result.name = store.sentenceName.view();
     result.microseconds =

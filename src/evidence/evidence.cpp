@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/line_ends.hpp"
+#include "base/whole_file.hpp"
 #include "closure/closure_computation.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/derivation.hpp"
@@ -298,10 +299,8 @@ std::string hasseDiagram(const EvidenceRecord& record) {
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view content, EvidenceFiles& files) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    const std::string why = writeWholeFile(path, content);
+    if (!why.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + why);
     files.written.push_back(path);
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "base/whole_file.hpp"
 #include "evidence/evidence.hpp"
 #include "evidence/finite_lattice.hpp"
 
@@ -358,10 +359,8 @@ std::string hasseDiagram(const json& model) {
 
 void writeFile(const std::filesystem::path& path, std::string_view content,
                std::vector<std::filesystem::path>& written) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    const std::string why = writeWholeFile(path, content);
+    if (!why.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + why);
     written.push_back(path);
 }
 

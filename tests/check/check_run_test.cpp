@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "base/interruption.hpp"
 #include "check/check_support.hpp"
 #include "check/random_data_files.hpp"
 #include "run/run_program.hpp"
@@ -193,6 +195,97 @@ TEST(CheckRun, OutputNamesOfDifferentDataFilesNeverCollide) {
             EXPECT_FALSE(fs::exists(folder / "out")) << option;
         }
     }
+}
+
+// Output files are made new and given their name whole: a link at the name is replaced, never
+// written through, and a dangling one creates nothing where it points.
+TEST(CheckRun, OutputFilesReplaceLinksAndNeverFollowThem) {
+    ScratchDirectory scratch;
+    const fs::path& folder = scratch.path;
+    const std::string data = folder / "x.txt";
+    writeFile(data, linesOf({"\\name", "N", "\\variables", "a b", "\\premises", "\\conclusion",
+                             "a<b", "\\end"}));
+    writeFile(folder / "victim", "kept");
+    const fs::path out = folder / "out";
+    fs::create_directory(out);
+    fs::create_symlink("../victim", out / "x.txt");
+    fs::create_symlink("../victim", out / "x.det");
+    fs::create_symlink("../nowhere", out / "x.json");
+    fs::create_directory(out / "x.svg");
+    const CommandRun run = runCommand({"check", "--evidence", out.string(), "--details", "A",
+                                       "--details-dir", out.string(), data});
+    EXPECT_EQ(fileBytes(folder / "victim"), "kept");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    for (const char* name : {"x.txt", "x.det", "x.json"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / name))) << name;
+        EXPECT_FALSE(fileBytes(out / name).empty()) << name;
+    }
+    // A folder at a name is no file to replace; nothing of the sentence is lost in silence.
+    EXPECT_TRUE(fs::is_directory(out / "x.svg"));
+    EXPECT_NE(run.out.find("x.txt: "), std::string::npos) << run.out;
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+    }
+}
+
+// A stream that asks for an interrupt once the reader has taken the given number of bytes.
+struct InterruptingInput : std::streambuf {
+    InterruptingInput(std::string text, std::size_t at) : bytes(std::move(text)), interruptAt(at) {}
+    int_type underflow() override {
+        if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (given >= bytes.size()) return traits_type::eof();
+        if (given >= interruptAt) requestInterrupt();
+        const std::size_t count = std::min<std::size_t>(512, bytes.size() - given);
+        char* from = bytes.data() + given;
+        given += count;
+        setg(from, from, from + count);
+        return traits_type::to_int_type(*from);
+    }
+    std::string bytes;
+    std::size_t interruptAt;  // bytes read before the interrupt
+    std::size_t given = 0;
+};
+
+// An interrupt stops the run between sentences: the lines printed are the whole run's first ones,
+// every sentence printed has its files, and the status is 130.
+TEST(CheckRun, AnInterruptEndsTheRunWithTheLinesDecided) {
+    const std::string corpus = randomCorpus(777, 400);
+    const CommandRun whole = runCommand({"check", "-j", "1", "-"}, corpus);
+    for (const char* jobs : {"1", "4"}) {
+        ScratchDirectory scratch;
+        InterruptingInput input(corpus, corpus.size() / 2);
+        std::istream in(&input);
+        std::ostringstream out;
+        std::ostringstream err;
+        const fs::path details = scratch.path / "details";
+        fs::create_directory(details);
+        CheckOptions options;
+        options.files = {"-"};
+        options.jobs = std::atoi(jobs);
+        options.detailsLevel = 'P';
+        options.detailsDir = details;
+        const int status = runCheck(options, in, out, err);
+        clearInterrupt();
+        EXPECT_EQ(status, 130) << jobs << " jobs";
+        EXPECT_TRUE(err.str().ends_with("lattice-horn check: interrupted\n")) << err.str();
+        const std::string printed = out.str();
+        EXPECT_TRUE(whole.out.starts_with(printed)) << jobs << " jobs";
+        const auto lines = std::count(printed.begin(), printed.end(), '\n');
+        EXPECT_LT(lines, std::count(whole.out.begin(), whole.out.end(), '\n'));
+        if (jobs == std::string("1")) {
+            EXPECT_GT(lines, 0);
+        }
+        for (long n = 1; n <= lines; ++n) {
+            EXPECT_TRUE(fs::exists(details / ("stdin@" + std::to_string(n) + ".det"))) << n;
+        }
+    }
+    // An interrupt before the run: nothing is decided.
+    requestInterrupt();
+    const CommandRun none = runCommand({"check", "-"}, corpus);
+    clearInterrupt();
+    EXPECT_EQ(none.status, 130);
+    EXPECT_EQ(none.out, "");
 }
 
 TEST(CheckRun, EveryExampleGetsTheVerdictInItsPreamble) {

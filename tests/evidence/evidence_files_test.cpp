@@ -164,7 +164,8 @@ TEST(EvidenceFiles, AFileThatCannotBeWrittenIsNamed) {
         writeFor(kTransitivity, missing);
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot write " + (missing / "law.json").string());
+        EXPECT_EQ(std::string(error.what()), "cannot write " + (missing / "law.json").string() +
+                                                 ": No such file or directory");
     }
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// Output files written whole or not at all. The bytes go to a temporary file made new in the same
+// folder, never through a link, and the name is given to it only once every byte is written: a
+// reader sees the old file or the new one and never a piece, a symbolic link at the name is
+// replaced rather than followed, and a dangling one creates nothing where it points.
+
+#include <array>
+#include <filesystem>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+// The bytes of one output file on their way to its name.
+struct WholeFileBuffer : std::streambuf {
+    WholeFileBuffer();
+    ~WholeFileBuffer() override;  // what was not committed is removed
+    WholeFileBuffer(const WholeFileBuffer&) = delete;
+    WholeFileBuffer& operator=(const WholeFileBuffer&) = delete;
+
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+    int sync() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;  // only the place, for tellp
+    bool handOn();          // writes every held byte; false once a write has failed
+    void closeAndRemove();  // the temporary file is closed and removed, nothing held
+
+    std::filesystem::path path;        // the name the file gets when committed
+    std::filesystem::path temporary;   // where its bytes are until then; empty when none is open
+    int descriptor = -1;               // of the temporary file; -1 when none is open
+    long long written = 0;             // bytes handed to the temporary file
+    int failure = 0;                   // errno of the first write that failed; 0 for none
+    std::array<char, 1 << 16> held{};  // bytes not yet handed on
+};
+
+// A stream over a WholeFileBuffer; it fails as soon as a write does.
+struct WholeFileStream : std::ostream {
+    WholeFileStream() : std::ostream(nullptr) { rdbuf(&buffer); }
+    WholeFileBuffer buffer;
+};
+
+// Makes the temporary file for path. Empty when it is open, else why not.
+std::string openWholeFile(WholeFileStream& file, const std::filesystem::path& path);
+// Writes what is held and gives the file its name. Empty when it is there, else why not: then
+// nothing is left of it and the name is as it was.
+std::string commitWholeFile(WholeFileStream& file);
+// Removes the temporary file; the name is as it was.
+void abandonWholeFile(WholeFileStream& file);
+// The file made whole from bytes at once; empty when it is there, else why not.
+std::string writeWholeFile(const std::filesystem::path& path, std::string_view bytes);

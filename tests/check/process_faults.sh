@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# What the real program does under faults of its process: an interrupt (SIGINT, SIGTERM) stops a
+# run between sentences with status 130, the lines decided printed and no file cut short or
+# temporary file left; a file-size limit, a full disk and a closed output end in a message and
+# status 2 (a report in the dialogue) instead of the end of the process.
+#   process_faults.sh PROGRAM EXAMPLES
+set -uo pipefail
+program=$1
+examples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+expect_status() {  # expect_status WHAT WANTED GOT
+    [ "$2" = "$3" ] || fail "$1: status $3, not $2"
+}
+
+# Enough sentences that a run takes a while: every example, many times over.
+for _ in $(seq 1 150); do cat "$examples"/*.txt; done >"$work/corpus.txt"
+sentences=$(grep -c '^\\name' "$work/corpus.txt")
+
+# Waits up to 20 s until the file has a line; false when it never gets one.
+wait_for_line() {
+    for _ in $(seq 1 400); do
+        [ -s "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Every sentence has all its files or none; no temporary file is left; every printed line's
+# sentence has its files.
+check_files() {  # check_files WHAT FOLDER OUTPUT
+    local what=$1 folder=$2 output=$3
+    if ls -A "$folder" | grep -q '\.tmp$'; then fail "$what: temporary files left"; fi
+    local stem
+    for stem in $(ls "$folder" | sed 's/\.[a-z]*$//' | sort -u); do
+        for extension in json txt det; do
+            [ -s "$folder/$stem.$extension" ] || fail "$what: $stem.$extension missing or empty"
+        done
+        if grep -q '"does not hold"' "$folder/$stem.json" && [ ! -s "$folder/$stem.dot" ]; then
+            fail "$what: $stem.dot missing"
+        fi
+    done
+    local printed
+    printed=$(wc -l <"$output")
+    [ "$printed" -ge 1 ] || fail "$what: nothing printed"
+    [ "$printed" -lt "$sentences" ] || fail "$what: the run was not interrupted"
+    [ -s "$folder/corpus@$printed.json" ] || fail "$what: sentence $printed printed, its files missing"
+}
+
+"$program" check -j 2 "$work/corpus.txt" >"$work/whole.out"
+for signal in INT TERM; do
+    out=$work/$signal
+    mkdir "$out"
+    # A job in the background of a script ignores SIGINT unless told otherwise.
+    env --default-signal=INT "$program" check -j 2 --evidence "$out/files" --details A --details-dir "$out/files" \
+        "$work/corpus.txt" >"$out/lines" 2>"$out/err" &
+    pid=$!
+    wait_for_line "$out/lines" || fail "$signal: no line in 20 s"
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    expect_status "SIG$signal" 130 $?
+    # Said by the program, not by a shell that saw it killed.
+    grep -qx 'lattice-horn check: interrupted' "$out/err" || fail "SIG$signal: not said"
+    # What is printed is what the whole run prints first, line for line.
+    head -n "$(wc -l <"$out/lines")" "$work/whole.out" | cmp -s - "$out/lines" ||
+        fail "SIG$signal: the lines printed are not the first lines of the whole run"
+    check_files "SIG$signal" "$out/files" "$out/lines"
+done
+
+# An interrupt while standard input keeps the reader waiting: what was decided is printed.
+mkfifo "$work/pipe"
+sleep 60 >"$work/pipe" &
+holder=$!
+env --default-signal=INT "$program" check -j 1 - <"$work/pipe" >"$work/piped" 2>"$work/piped.err" &
+pid=$!
+cat "$examples/join-bound.txt" "$examples/modular-law.txt" "$examples/join-bound.txt" >"$work/pipe" &
+wait_for_line "$work/piped" || fail "stdin: no line in 20 s"
+sleep 0.2
+kill -s INT "$pid"
+wait "$pid"
+expect_status "SIGINT while reading standard input" 130 $?
+grep -qx 'lattice-horn check: interrupted' "$work/piped.err" || fail "stdin: not said"
+[ "$(wc -l <"$work/piped")" -ge 2 ] || fail "stdin: the decided lines were not printed"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+
+# A file-size limit: the output, a details file, the dialogue's details file.
+(
+    ulimit -f 1
+    "$program" check "$work/corpus.txt" >"$work/limited.out" 2>"$work/limited.err"
+)
+expect_status "output past the file-size limit" 2 $?
+grep -q 'the output cannot be written' "$work/limited.err" || fail "no message past the limit"
+(
+    ulimit -f 1
+    "$program" check --details A --details-dir "$work/limited" "$examples/modular-law.txt" \
+        >"$work/limited-details.out"
+)
+expect_status "details past the file-size limit" 2 $?
+grep -q ': error: 75: the details file cannot be written$' "$work/limited-details.out" ||
+    fail "details past the limit: $(cat "$work/limited-details.out")"
+[ -z "$(ls -A "$work/limited")" ] || fail "a details file cut short was left"
+# The console is a pipe, which the limit does not cover.
+(
+    ulimit -f 1
+    printf '\n\n%s\nA\n%s\n\n' "$examples/modular-law.txt" "$work/dialogue.det" | "$program"
+) | cat >"$work/dialogue.out"
+expect_status "the dialogue past the file-size limit" 0 "${PIPESTATUS[0]}"
+grep -q '75: the details file cannot be written' "$work/dialogue.out" ||
+    fail "the dialogue gave no report 75"
+
+# A full disk and a closed output.
+if [ -w /dev/full ]; then
+    "$program" check "$examples/join-bound.txt" >/dev/full 2>"$work/full.err"
+    expect_status "output to a full disk" 2 $?
+    grep -q 'the output cannot be written' "$work/full.err" || fail "no message for a full disk"
+fi
+"$program" check "$examples/join-bound.txt" >&- 2>"$work/closed.err"
+expect_status "a closed output" 2 $?
+grep -q 'the output cannot be written' "$work/closed.err" || fail "no message for a closed output"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "all process faults handled"
