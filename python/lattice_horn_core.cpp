@@ -337,8 +337,26 @@ void decideInPipeline(Pipeline& pipeline) {
     }
 }
 
-// prepare(sentence) gives (bytes, file, line offset), or None for a sentence not to decide;
-// finish(index, outcome) makes the result. jobs threads decide; the results keep the order.
+// A plain str (not a Sentence of a file, not premises) as the UTF-8 bytes that the package's own
+// conversion gives: false for anything else, or for a text that only that conversion takes.
+bool plainTextBytes(py::handle item, std::string& bytes) {
+    if (!PyUnicode_CheckExact(item.ptr())) return false;
+    PyObject* encoded = PyUnicode_AsEncodedString(item.ptr(), "utf-8", "surrogateescape");
+    if (encoded == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    PyBytes_AsStringAndSize(encoded, &data, &size);
+    bytes.assign(data, static_cast<std::size_t>(size));
+    Py_DECREF(encoded);
+    return true;
+}
+
+// A plain str is taken as it is; for anything else, prepare(index, sentence) gives (bytes, file,
+// line offset), or None for a sentence not to decide. finish(index, sentence, outcome) makes the
+// result. jobs threads decide; the results keep the order.
 py::list decideMany(const py::list& sentences, const py::function& prepare,
                     const py::function& finish, bool evidence, long searchLimit, int jobs) {
     const std::size_t count = sentences.size();
@@ -361,17 +379,18 @@ py::list decideMany(const py::list& sentences, const py::function& prepare,
     try {
         constexpr std::size_t kBatch = 16;  // sentences prepared before the workers are woken
         for (std::size_t i = 0; i < count; ++i) {
-            py::object entry = prepare(sentences[i]);
             SentenceInput& input = pipeline.inputs[i];
-            if (entry.is_none()) {
+            input.evidence = evidence;
+            input.searchLimit = searchLimit;
+            if (plainTextBytes(sentences[i], input.text)) {
+                input.file = "<string>";
+            } else if (py::object entry = prepare(i, sentences[i]); entry.is_none()) {
                 input.skipped = true;
             } else {
                 auto fields = entry.cast<py::tuple>();
                 input.text = std::string(fields[0].cast<py::bytes>());
                 input.file = fields[1].cast<std::string>();
                 input.lineOffset = fields[2].cast<int>();
-                input.evidence = evidence;
-                input.searchLimit = searchLimit;
             }
             if ((i + 1) % kBatch == 0 || i + 1 == count) {
                 pipeline.prepared.store(i + 1, std::memory_order_release);
@@ -388,7 +407,7 @@ py::list decideMany(const py::list& sentences, const py::function& prepare,
                 py::gil_scoped_release released;
                 while (!done.load(std::memory_order_acquire)) done.wait(false);
             }
-            results.append(finish(i, pythonOutcome(pipeline.outcomes[i])));
+            results.append(finish(i, sentences[i], pythonOutcome(pipeline.outcomes[i])));
             pipeline.outcomes[i] = Outcome{};
         }
     } catch (...) {

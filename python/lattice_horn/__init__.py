@@ -132,9 +132,9 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
         jobs = _core.hardware_threads
     if isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1:
         raise ValueError("jobs is a whole number from 1, or None")
-    given = []  # per sentence: its _Input, or the SentenceError its reading gave
+    given = {}  # by index: the _Input, or the SentenceError its reading gave; none for a str
 
-    def prepare(sentence):
+    def prepare(index, sentence):
         try:
             if isinstance(sentence, dict):
                 made = _input(None, sentence.get("premises"), sentence.get("conclusion"),
@@ -142,13 +142,15 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
             else:
                 made = _input(sentence, None, None, None)
         except SentenceError as error:
-            given.append(error)
+            given[index] = error
             return None
-        given.append(made)
+        given[index] = made
         return (made.data, made.file, made.line_offset)
 
-    def finish(index, outcome):
-        made = given[index]
+    def finish(index, sentence, outcome):
+        made = given.get(index)
+        if made is None:
+            made = _Input(None, "<string>", 0, sentence)
         return made if isinstance(made, SentenceError) else _result(made, outcome)
 
     results = _core.decide_many(list(sentences), prepare, finish, bool(evidence), limit, jobs)

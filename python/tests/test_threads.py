@@ -65,3 +65,7 @@ def test_decide_many_with_sentences_that_cannot_be_prepared():
     else:
         raise AssertionError("decide_many took 42 for a sentence")
     assert lattice_horn.decide_many([good], jobs=8)[0].holds
+    # A text that UTF-8 cannot hold as it stands still reaches the reader, which refuses it.
+    odd = lattice_horn.decide_many(["x \ud800 <= y", "x\udcff <= y", "x <= y"], errors="return")
+    assert [type(r).__name__ for r in odd] == ["SentenceError", "SentenceError", "Result"]
+    assert odd[0].column == 3 and odd[1].column == 2
