@@ -10,6 +10,7 @@
 #include "input/sentence_reader.hpp"
 #include "input/sentence_stream.hpp"
 #include "verify/evidence_checks.hpp"
+#include "verify/evidence_document.hpp"
 
 using nlohmann::json;
 
@@ -233,9 +234,9 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile,
         err << "lattice-horn verify: " << evidenceFile << ": cannot be read\n";
         return kNotDecided;
     }
-    json evidence = json::parse(evidenceText, nullptr, false);
-    if (evidence.is_discarded()) {
-        err << "lattice-horn verify: " << evidenceFile << ": not JSON\n";
+    json evidence;
+    if (std::string fault = readEvidenceDocument(evidenceText, evidence); !fault.empty()) {
+        err << "lattice-horn verify: " << evidenceFile << ": " << fault << "\n";
         return kNotDecided;
     }
     std::ifstream dataFileStream;

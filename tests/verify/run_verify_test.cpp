@@ -130,13 +130,37 @@ struct UnusableCase {
     std::string message;   // after "lattice-horn verify: " and the file's name
 };
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 TEST(RunVerify, FilesThatCannotBeUsedEndWithStatus2) {
     const std::string goodData(kTwoSentences.substr(0, kTwoSentences.find("\\name\r\nChain")));
     const std::string goodEvidence = joinBoundEvidence().dump();
     const UnusableCase cases[] = {
         {"no data file", "", goodEvidence, true, "cannot be read"},
         {"no evidence file", goodData, "", false, "cannot be read"},
-        {"evidence that is not JSON", goodData, "{\"verdict\": ", false, "not JSON"},
+        {"evidence that is not JSON", goodData, "{\"verdict\": ", false,
+         "not JSON: line 1, column 13: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
+        // Evidence that two readers could read two ways.
+        {"a key given twice", goodData,
+         replaced(goodEvidence, "\"verdict\":\"holds\"",
+                  "\"verdict\":\"holds\",\"verdict\":\"holds\""),
+         false,
+         "not JSON for verify: the key \"verdict\" is given twice in the document's top level"},
+        {"a key given twice deep down", goodData,
+         replaced(goodEvidence, "\"rule\":\"join-least\"",
+                  "\"rule\":\"join-least\",\"uses\":[1],\"rule\":\"premise\""),
+         false, "not JSON for verify: the key \"rule\" is given twice in derivation[2]"},
+        {"a NUL byte", goodData, goodEvidence + std::string("\0{}", 3), false,
+         "not JSON: line 1, column " + std::to_string(goodEvidence.size() + 1) + ": a NUL byte"},
+        {"a second document", goodData, goodEvidence + "\n {}", false,
+         "not JSON: line 2, column 2: syntax error while parsing value - unexpected '{'; expected "
+         "end of input"},
         {"no sentence", "just notes\r\n", goodEvidence, true, "no sentence (no \\name line)"},
         {"a sentence without its end",
          "\\name\r\nx\r\n\\variables\r\na\r\n\\premises\r\n\\conclusion\r\na<a\r\n", goodEvidence,
@@ -180,7 +204,10 @@ TEST(RunVerify, EitherFileMayBeStandardInputButNotBoth) {
 
     VerifyRun nothingTyped = verify(data, "-", "");
     EXPECT_EQ(nothingTyped.status, 2);
-    EXPECT_EQ(nothingTyped.err, "lattice-horn verify: -: not JSON\n");
+    EXPECT_EQ(
+        nothingTyped.err,
+        "lattice-horn verify: -: not JSON: line 1, column 1: syntax error while parsing value "
+        "- unexpected end of input; expected '[', '{', or a literal\n");
 
     VerifyRun both = verify("-", "-", kTwoSentences);
     EXPECT_EQ(both.status, 2);

@@ -1,0 +1,91 @@
+#include "verify/evidence_document.hpp"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+// An object or array being read, for the place of a repeated key.
+struct OpenValue {
+    bool isObject = false;         // else an array
+    std::set<std::string> keys{};  // an object's keys so far
+    std::string key{};             // an object's key being read
+    std::size_t index = 0;         // an array's element being read, from 0
+};
+
+// Where the innermost open value stands, as keys and indexes from the document down.
+std::string placeOf(const std::vector<OpenValue>& open) {
+    std::string place;
+    for (std::size_t level = 0; level + 1 < open.size(); ++level) {
+        if (open[level].isObject) {
+            if (!place.empty()) place += '.';
+            place += open[level].key;
+        } else {
+            place += "[" + std::to_string(open[level].index) + "]";
+        }
+    }
+    return place.empty() ? "the document's top level" : place;
+}
+
+// A value inside an array moves it on to its next element.
+void valueDone(std::vector<OpenValue>& open) {
+    if (!open.empty() && !open.back().isObject) ++open.back().index;
+}
+
+std::string lineAndColumn(const std::string& text, std::size_t at) {
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(
+                                     text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    const std::size_t lineStart = at == 0 ? 0 : text.rfind('\n', at - 1);
+    const std::size_t column = lineStart == std::string::npos || at == 0 ? at + 1 : at - lineStart;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+std::string readEvidenceDocument(const std::string& text, json& document) {
+    // The parser takes a NUL byte for the end of the text and would not see what follows it.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        return "not JSON: " + lineAndColumn(text, nul) + ": a NUL byte";
+    }
+    std::vector<OpenValue> open;
+    std::string repeated;
+    auto watch = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                open.push_back({event == json::parse_event_t::object_start});
+                break;
+            case json::parse_event_t::key: {
+                OpenValue& object = open.back();
+                object.key = parsed.get<std::string>();
+                if (!object.keys.insert(object.key).second && repeated.empty()) {
+                    repeated = "not JSON for verify: the key " + parsed.dump() +
+                               " is given twice in " + placeOf(open);
+                }
+                break;
+            }
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                open.pop_back();
+                valueDone(open);
+                break;
+            case json::parse_event_t::value:
+                valueDone(open);
+                break;
+        }
+        return true;
+    };
+    try {
+        document = json::parse(text, watch);
+    } catch (const json::parse_error& error) {
+        // Its text names the place: "[json.exception.parse_error.101] parse error at line 1, ...".
+        std::string what = error.what();
+        const std::string mark = "parse error at ";
+        const std::size_t at = what.find(mark);
+        return "not JSON: " + (at == std::string::npos ? what : what.substr(at + mark.size()));
+    }
+    return repeated;
+}
