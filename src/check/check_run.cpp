@@ -378,7 +378,10 @@ constexpr std::size_t kBatchSentences = 64;
 // A batch is handed on once its texts hold this many bytes: sentences at the limits go a few at a
 // time, and the ring holds a few megabytes at most.
 constexpr std::size_t kBatchBytes = 1 << 16;
-constexpr std::size_t kBatchesPerJob = 4;
+// Batches in the ring per job: a worker that the machine's other work holds up with a batch stops
+// the writing, not the others, until they have decided this many (30% faster on a loaded machine
+// than 4 a job, paired runs of -j 4 to -j 15).
+constexpr std::size_t kBatchesPerJob = 16;
 
 // Sentences that travel together from the reader to a worker and on to the writer.
 struct TaskBatch {
