@@ -10,6 +10,7 @@
 #include "base/exit_status.hpp"
 #include "check/check_run.hpp"
 #include "check/language_check.hpp"
+#include "check/tptp_convert.hpp"
 #include "report/fixed_texts.hpp"
 #include "verify/verify.hpp"
 
@@ -160,7 +161,7 @@ int runVerifyCommand(const VerifyArguments& arguments, std::istream& in, std::os
     return runVerify(arguments.dataFile, arguments.evidenceFile, in, out, err);
 }
 
-CLI::App* addConvertCommand(CLI::App& app, std::string& sentenceOrFile) {
+CLI::App* addConvertCommand(CLI::App& app, std::string& sentenceOrFile, std::string& format) {
     CLI::App* convert = app.add_subcommand(
         "convert",
         "Print the data file that a sentence of the language becomes (two for an equation as the "
@@ -170,6 +171,12 @@ CLI::App* addConvertCommand(CLI::App& app, std::string& sentenceOrFile) {
         ->add_option("SENTENCE-OR-FILE", sentenceOrFile,
                      "A sentence, or a sentence file whose every sentence is converted")
         ->required();
+    convert
+        ->add_option("--to", format,
+                     "data: the data files; tptp: each sentence as a first-order problem with "
+                     "the lattice axioms, for a general prover (also from a data file)")
+        ->check(CLI::IsMember({"data", "tptp"}))
+        ->capture_default_str();
     return convert;
 }
 
@@ -198,7 +205,8 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     VerifyArguments verifyArguments;
     CLI::App* verify = addVerifyCommand(app, verifyArguments);
     std::string convertArgument;
-    CLI::App* convert = addConvertCommand(app, convertArgument);
+    std::string convertFormat = "data";
+    CLI::App* convert = addConvertCommand(app, convertArgument, convertFormat);
 
     // Without this, a misspelt command would be reported as a missing one.
     const std::string_view command = argc > 1 ? argv[1] : "";
@@ -216,7 +224,10 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     }
 
     if (verify->parsed()) return runVerifyCommand(verifyArguments, in, out, err);
-    if (convert->parsed()) return runConvert(convertArgument, out, err);
+    if (convert->parsed()) {
+        if (convertFormat == "tptp") return runConvertToTptp(convertArgument, out, err);
+        return runConvert(convertArgument, out, err);
+    }
     if (check->parsed()) return runCheckCommand(checkArguments, in, out, err);
     return kUsageError;
 }

@@ -221,21 +221,31 @@ std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
 }
 
 std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source) {
-    std::string text = "% The sentence " + commentText(source.name) + " (" +
-                       commentText(source.dataFile) + ", line " + std::to_string(source.line) +
-                       "), written by lattice-horn: j is the join, m the meet, and s <= t is\n"
-                       "% j(s,t) = t. The conjecture follows from the axioms and hypotheses "
-                       "exactly when the sentence holds in all lattices.\n";
+    std::string text =
+        "% The sentence " + commentText(source.name) + " (" + commentText(source.dataFile) +
+        ", line " + std::to_string(source.line) +
+        "), written by lattice-horn.\n% j is the join, m the meet, and s <= t "
+        "is j(s,t) = t or m(s,t) = s. The conjecture follows from the axioms and\n% the "
+        "hypotheses exactly when the sentence holds in all lattices.\n";
     text +=
         "fof(join_commutative, axiom, ![X,Y]: j(X,Y) = j(Y,X)).\n"
         "fof(meet_commutative, axiom, ![X,Y]: m(X,Y) = m(Y,X)).\n"
         "fof(join_associative, axiom, ![X,Y,Z]: j(j(X,Y),Z) = j(X,j(Y,Z))).\n"
         "fof(meet_associative, axiom, ![X,Y,Z]: m(m(X,Y),Z) = m(X,m(Y,Z))).\n"
         "fof(join_absorbs_meet, axiom, ![X,Y]: j(X,m(X,Y)) = X).\n"
-        "fof(meet_absorbs_join, axiom, ![X,Y]: m(X,j(X,Y)) = X).\n";
+        "fof(meet_absorbs_join, axiom, ![X,Y]: m(X,j(X,Y)) = X).\n"
+        "fof(join_idempotent, axiom, ![X]: j(X,X) = X).\n"
+        "fof(meet_idempotent, axiom, ![X]: m(X,X) = X).\n";
+    // A premise in both of its forms, each following from the other by absorption: a prover
+    // finds its way more easily with both at hand.
     for (std::size_t k = 0; k < terms.premises.size(); ++k) {
-        text += "fof(premise_" + std::to_string(k + 1) + ", hypothesis, " +
+        const auto [lhs, rhs] = terms.premises[k];
+        const std::string number = std::to_string(k + 1);
+        text += "fof(premise_" + number + ", hypothesis, " +
                 tptpBelow(terms.pool, terms.premises[k]) + ").\n";
+        const std::string left = tptpTerm(terms.pool, lhs);
+        text += "fof(premise_" + number + "_as_meet, hypothesis, m(" + left + "," +
+                tptpTerm(terms.pool, rhs) + ") = " + left + ").\n";
     }
     return text + "fof(conclusion, conjecture, " + tptpBelow(terms.pool, terms.conclusion) + ").\n";
 }

@@ -29,6 +29,7 @@ std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
                         const std::vector<DerivationStep>* steps, const ExportSource& source);
 
 // The sentence as a first-order problem: the lattice axioms for j (join) and m (meet), every
-// premise s ≤ t as the hypothesis j(s,t) = t, and the conclusion as the conjecture; each variable
-// is a constant, so the conjecture is proved exactly when the sentence holds in all lattices.
+// premise s ≤ t as the hypotheses j(s,t) = t and m(s,t) = s, and the conclusion as the
+// conjecture; each variable is a constant, so the conjecture is proved exactly when the sentence
+// holds in all lattices.
 std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source);

@@ -72,4 +72,31 @@ TEST(CheckEvidence, TheSearchLimitReachesTheEvidence) {
     EXPECT_EQ(refused.status, 2);
 }
 
+// A data file's sentences, and a sentence of the language, as first-order problems: the lattice
+// axioms, each premise in its two forms, the conclusion as the conjecture.
+TEST(ConvertToTptp, EverySentenceBecomesAProblem) {
+    ScratchDirectory scratch;
+    const fs::path data = scratch.path / "two.txt";
+    std::ofstream(data, std::ios::binary) << kTwoSentences;
+    const CommandRun run = runCommand({"convert", "--to", "tptp", data.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (std::string_view part :
+         {"% The sentence Join bound (", "% The sentence Modular law (",
+          "fof(meet_absorbs_join, axiom, ![X,Y]: m(X,j(X,Y)) = X).\n",
+          "fof(premise_2, hypothesis, j('b','c') = 'c').\n",
+          "fof(premise_2_as_meet, hypothesis, m('b','c') = 'b').\n",
+          "fof(conclusion, conjecture, j(j('a','b'),'c') = 'c').\n",
+          "fof(conclusion, conjecture, j(m(j('a','b'),'c'),j('a',m('b','c'))) = "
+          "j('a',m('b','c'))).\n"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    }
+    const CommandRun language = runCommand({"convert", "--to", "tptp", "x <= y => x*z <= y*z"});
+    ASSERT_EQ(language.status, 0) << language.err;
+    EXPECT_NE(language.out.find("fof(conclusion, conjecture, j(m('x','z'),m('y','z')) = "
+                                "m('y','z')).\n"),
+              std::string::npos)
+        << language.out;
+    EXPECT_EQ(runCommand({"convert", "--to", "pdf", data.string()}).status, 2);
+}
+
 }  // namespace
