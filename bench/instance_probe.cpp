@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         useDataFile(store, std::make_unique<std::istringstream>(bytes.str()));
         readSentenceSections(store);
         computeClosures(store);
-        bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+        bool holds = conclusionHolds(store);
         writeVerdictCopy(store, holds);
         std::printf("variables=%d premises=%d passes=%d details_bytes=%lld verdict=%s\n",
                     store.varCount, store.premiseCount, store.stepCount, detailsSink.bytes,

@@ -24,8 +24,7 @@ void readerOn(benchmark::State& state, const char* instance) {
     ProblemStore& store = loaded.store;
     for (auto _ : state) {
         state.PauseTiming();
-        store.varCount = 0;
-        store.premiseCount = 0;
+        readyForNextSentence(store);
         useDataFile(store, std::make_unique<std::istringstream>(bytes));
         state.ResumeTiming();
         readSentenceSections(store);

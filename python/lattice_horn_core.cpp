@@ -129,7 +129,7 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
         return;
     }
     useDataFile(store, nullptr);
-    const bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+    const bool holds = conclusionHolds(store);
     outcome.kind = holds ? OutcomeKind::Holds : OutcomeKind::DoesNotHold;
     outcome.name = store.sentenceName.view();
     for (int v = 1; v <= store.userVarCount; ++v) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/line_ends.hpp"
 #include "input/keyword_spelling.hpp"
 
 namespace {
@@ -52,8 +53,6 @@ std::string_view recordLine(const SentenceRecord& record, int n) {
 int recordLineCount(const SentenceRecord& record) {
     return static_cast<int>(std::count(record.text.begin(), record.text.end(), '\n'));
 }
-
-std::string_view withoutComment(std::string_view line) { return line.substr(0, line.find('{')); }
 
 std::string keywordHint(std::string_view keyword, int lineNumber, std::string_view line) {
     std::string hint = "did you mean \"";

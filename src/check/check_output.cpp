@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8_text.hpp"
+
 namespace {
 
 std::string_view verdictText(Verdict verdict) {
@@ -105,9 +107,9 @@ void appendJson(std::string& output, bool timing, const ResultPlace& place,
                 const SentenceResult& result) {
     const bool decided = result.verdict != Verdict::Error;
     nlohmann::ordered_json line;
-    line["file"] = place.file;
+    line["file"] = utf8Text(place.file);
     line["line"] = place.line > 0 ? nlohmann::ordered_json(place.line) : nullptr;
-    line["name"] = result.name;
+    line["name"] = utf8Text(result.name);
     line["verdict"] = verdictText(result.verdict);
     auto counted = [&](int number) {
         return decided ? nlohmann::ordered_json(number) : nlohmann::ordered_json(nullptr);
@@ -119,14 +121,15 @@ void appendJson(std::string& output, bool timing, const ResultPlace& place,
     if (timing) line["microseconds"] = result.microseconds;
     if (result.bounded) line["bounded"] = true;
     if (!decided) {
-        line["error"] = result.error;
+        line["error"] = utf8Text(result.error);
         line["error_line"] = result.errorLine > 0 ? nlohmann::ordered_json(result.errorLine)
                                                   : nlohmann::ordered_json(nullptr);
         if (result.errorColumn > 0) line["error_column"] = result.errorColumn;
         line["hint"] = result.hint.empty() ? nlohmann::ordered_json(nullptr)
-                                           : nlohmann::ordered_json(result.hint);
+                                           : nlohmann::ordered_json(utf8Text(result.hint));
     }
-    // Names are bytes of any kind: what is no UTF-8 is shown as the replacement character.
+    // Names are bytes of any kind: every text above went through utf8Text, as in the evidence,
+    // so that a name reads the same in both; the handler only keeps a dump from throwing.
     output += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     output += '\n';
 }

@@ -84,29 +84,6 @@ void prepareChecker(SentenceChecker& checker) {
     allocateTables(checker.store);
 }
 
-void readyForNextSentence(ProblemStore& store) {
-    // Only the terms of the variables the last sentence made can be left over.
-    const int used = std::min<int>(store.varCount, kMaxVariables);
-    for (int v = 1; v <= used; ++v) store.auxTermOf(v).clear();
-    store.premiseCount = 0;
-    store.varCount = 0;
-    store.userVarCount = 0;
-    store.conclusionLeft = 0;
-    store.conclusionRight = 0;
-    store.stepCount = 0;
-    store.dataLineNumber = 0;
-    store.traceDepth = 0;
-    store.sentenceName.clear();
-    store.conclusionLeftText.clear();
-    store.conclusionRightText.clear();
-    store.detailsOn = false;
-    store.allDetails = false;
-    store.detailsFile.reset();
-    store.lookupHints.fill(0);
-    if (store.sentenceLines != nullptr) *store.sentenceLines = SentenceLines{};
-    if (store.reducedTexts != nullptr) store.reducedTexts->clear();
-}
-
 SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& record,
                             const SentenceFiles& files) {
     using Clock = std::chrono::steady_clock;
@@ -132,7 +109,7 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         useDataFile(store, std::make_unique<RecordInput>(record.text));
         readSentenceSections(store);
         computeClosures(store);
-        const bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+        const bool holds = conclusionHolds(store);
         if (store.detailsOn) writeVerdictCopy(store, holds);
         result.verdict = holds ? Verdict::Holds : Verdict::DoesNotHold;
         result.variables = store.userVarCount;

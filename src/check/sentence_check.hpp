@@ -65,8 +65,6 @@ struct SentenceChecker {
 
 // Empties the store and obtains its tables; a shortage of memory ends with a fatal report.
 void prepareChecker(SentenceChecker& checker);
-// Clears what the last sentence left in the store without giving back or zeroing its tables.
-void readyForNextSentence(ProblemStore& store);
 // Reads and decides one sentence with the dialogue's reader and closures.
 SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& record,
                             const SentenceFiles& files);

@@ -9,6 +9,12 @@
 // Every way below fills store.closureReasons when it is set.
 void computeClosures(ProblemStore& store);
 
+// The verdict once the closures are computed: the sentence holds exactly when the conclusion's
+// right side lies in the closure of its left side.
+inline bool conclusionHolds(ProblemStore& store) {
+    return store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+}
+
 // The passes alone, whatever the level: repeated passes over all variables and all premises,
 // each closure updated in place, until a pass changes nothing; stepCount counts the passes.
 void computeClosuresByPasses(ProblemStore& store);

@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "closure/closure_computation.hpp"
+
 namespace {
 
 // Steps as they are made, numbered from 0; every inequality is made once.
@@ -288,7 +290,7 @@ std::vector<DerivationStep> deriveConclusion(ProblemStore& store, SentenceTerms&
     b.terms = &terms;
     b.reducedPremiseStep.assign(static_cast<std::size_t>(store.premiseCount) + 1, -1);
     b.variableStep.assign(static_cast<std::size_t>((kMaxVariables + 1) * (kMaxVariables + 1)), -1);
-    if (!store.closureOf(store.conclusionLeft).contains(store.conclusionRight)) {
+    if (!conclusionHolds(store)) {
         throw std::logic_error("the conclusion is not in the closures");
     }
     int last = deriveVariables(b, store.conclusionLeft, store.conclusionRight);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/line_ends.hpp"
+#include "base/utf8_text.hpp"
 #include "base/whole_file.hpp"
 #include "closure/closure_computation.hpp"
 #include "evidence/countermodel.hpp"
@@ -23,42 +24,6 @@ struct EvidenceRecord {
     Countermodel countermodel;          // for a failing sentence
     std::vector<DerivationStep> steps;  // for a holding sentence
 };
-
-// A JSON text must be UTF-8, and a data file's bytes need not be: each byte that does not start a
-// valid sequence becomes U+FFFD, so that the document can always be written.
-std::string utf8Text(std::string_view bytes) {
-    std::string text;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        bool valid = length > 0 && i + length <= bytes.size() && !(length == 2 && lead < 0xC2);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 0x2;
-        }
-        if (valid && length >= 3) {
-            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
-            unsigned code = lead & (length == 3 ? 0x0Fu : 0x07u);
-            for (std::size_t k = 1; k < length; ++k) {
-                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
-            }
-            valid = length == 3 ? code >= 0x800 && (code < 0xD800 || code > 0xDFFF)
-                                : code >= 0x10000 && code <= 0x10FFFF;
-        }
-        if (valid) {
-            text.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            text += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return text;
-}
 
 nlohmann::json inequalityJson(const SentenceTerms& terms, std::pair<int, int> sides,
                               const std::vector<int>& values) {
@@ -311,8 +276,7 @@ int nameLineOf(std::string_view text) {
     while (at < text.size() && text[at] != kCtrlZ) {
         std::size_t end = text.find_first_of("\r\x1a", at);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view content = text.substr(at, std::min<std::size_t>(end - at, kMaxTextLength));
-        content = content.substr(0, content.find('{'));
+        std::string_view content = keptLine(text.substr(at, end - at));
         ++line;
         if (content.find("\\name") != std::string_view::npos) return line;
         at = end;
@@ -418,7 +382,7 @@ DecidedSentence decideForEvidence(std::string_view dataFileText) {
         useDataFile(store, std::make_unique<std::istringstream>(std::string(dataFileText)));
         readSentenceSections(store);
         computeClosures(store);
-        decided.holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+        decided.holds = conclusionHolds(store);
     } catch (const FatalReport& report) {
         decided.report = report;
     }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "base/line_ends.hpp"
 
-std::string_view withoutComment(std::string_view line) { return line.substr(0, line.find('{')); }
+namespace {
 
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

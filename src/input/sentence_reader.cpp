@@ -196,8 +196,7 @@ void readDataLine(ProblemStore& store, Text& line) {
             break;
         }
     }
-    std::size_t comment = line.view().find('{');
-    if (comment != std::string_view::npos) line.eraseBack(line.size() - comment);
+    line.eraseBack(line.size() - withoutComment(line).size());
 }
 
 void readSqueezedLine(ProblemStore& store, Text& line) {

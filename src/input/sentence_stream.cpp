@@ -163,11 +163,8 @@ bool readStreamLine(SentenceStream& stream) {
     return anything;
 }
 
-// The line as the reader tests it for keywords: its first 255 characters before any "{".
-std::string_view readerView(const std::string& line) {
-    std::string_view view(line.data(), std::min(line.size(), kKeptLength));
-    return view.substr(0, view.find('{'));
-}
+// The line as the reader tests it for keywords.
+std::string_view readerView(const std::string& line) { return keptLine(line); }
 
 bool holds(std::string_view view, std::string_view keyword) {
     return view.find(keyword) != std::string_view::npos;

@@ -43,7 +43,7 @@ int endWithReport(Console& console, const FatalReport& report) {
 void announceVerdict(ProblemStore& store) {
     Console& console = store.console;
     console.writeLine();
-    bool holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
+    bool holds = conclusionHolds(store);
     std::string line = "The Horn sentence ";
     line += holds ? "holds" : "does not hold";
     line += " in all lattices";

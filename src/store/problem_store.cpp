@@ -1,5 +1,6 @@
 #include "store/problem_store.hpp"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <tuple>
@@ -18,6 +19,29 @@ void resetStore(ProblemStore& store) {
     store.conclusionRight = 0;
     store.lookupHints.fill(0);
     useDataFile(store, nullptr);
+}
+
+void readyForNextSentence(ProblemStore& store) {
+    // Only the terms of the variables the last sentence made can be left over.
+    const int used = std::min<int>(store.varCount, kMaxVariables);
+    for (int v = 1; v <= used; ++v) store.auxTermOf(v).clear();
+    store.premiseCount = 0;
+    store.varCount = 0;
+    store.userVarCount = 0;
+    store.conclusionLeft = 0;
+    store.conclusionRight = 0;
+    store.stepCount = 0;
+    store.dataLineNumber = 0;
+    store.traceDepth = 0;
+    store.sentenceName.clear();
+    store.conclusionLeftText.clear();
+    store.conclusionRightText.clear();
+    store.detailsOn = false;
+    store.allDetails = false;
+    store.detailsFile.reset();
+    store.lookupHints.fill(0);
+    if (store.sentenceLines != nullptr) *store.sentenceLines = SentenceLines{};
+    if (store.reducedTexts != nullptr) store.reducedTexts->clear();
 }
 
 namespace {

@@ -119,6 +119,9 @@ struct ProblemStore {
 };
 
 void resetStore(ProblemStore& store);
+// Clears what the last sentence left in the store without giving back or zeroing its tables, so
+// that one store decides sentence after sentence as a fresh one would.
+void readyForNextSentence(ProblemStore& store);
 void allocateTables(ProblemStore& store);
 // The variable whose name is the first four characters of name, or 0.
 VarIndex findVariable(const ProblemStore& store, std::string_view name);

@@ -7,6 +7,7 @@
 
 #include "base/exit_status.hpp"
 #include "base/fatal_report.hpp"
+#include "base/utf8_text.hpp"
 #include "input/sentence_reader.hpp"
 #include "input/sentence_stream.hpp"
 #include "verify/evidence_checks.hpp"
@@ -59,40 +60,6 @@ std::string shownJson(const json& value) {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts at text[at]; 0 when no complete, shortest-form
-// sequence of a code point outside the surrogates does.
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return 1;
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    std::uint32_t code = lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    bool shortest = length == 2 || (length == 3 && code >= 0x800) ||
-                    (length == 4 && code >= 0x10000 && code <= 0x10FFFF);
-    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return shortest && !surrogate ? length : 0;
-}
-
-// A name as a JSON document holds it: a data file's bytes need not be UTF-8, and every byte that
-// starts no sequence of it stands there as U+FFFD.
-std::string asJsonText(std::string_view bytes) {
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t length = utf8SequenceAt(bytes, at);
-        text += length == 0 ? std::string_view("\xEF\xBF\xBD") : bytes.substr(at, length);
-        at += length == 0 ? 1 : length;
-    }
-    return text;
-}
-
 std::string checkHeader(const SentenceLines& lines, const json& evidence) {
     if (!evidence.is_object()) return "evidence: not a JSON object";
     const json* verdict = jsonMember(evidence, "verdict");
@@ -109,7 +76,7 @@ std::string checkHeader(const SentenceLines& lines, const json& evidence) {
     }
     const json* name = jsonMember(evidence, "name");
     if (name == nullptr || !name->is_string()) return "name: missing or not a text";
-    if (*name != asJsonText(lines.name)) {
+    if (*name != utf8Text(lines.name)) {
         return "name: " + shownJson(*name) + " is not the sentence's name " +
                shownJson(json(lines.name));
     }

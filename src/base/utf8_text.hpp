@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A data file's bytes as a UTF-8 text, which JSON and the terminal need and the bytes need not
+// be: every byte that starts no complete, shortest-form sequence of a code point outside the
+// surrogates becomes U+FFFD, and valid sequences stay as they are. The evidence, its checker and
+// the check mode's lines all show a name through this one rule, so that they agree byte for byte.
+std::string utf8Text(std::string_view bytes);
