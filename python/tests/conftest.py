@@ -20,9 +20,16 @@ def expected_verdict(path):
 
 @pytest.fixture(scope="session")
 def examples():
-    found = sorted(EXAMPLES.glob("*.txt"))
-    assert found, "no examples in %s" % EXAMPLES
+    """The examples that are data files, each with its verdict noted above \\name."""
+    found = [p for p in sorted(EXAMPLES.glob("*.txt")) if b"\\name" in p.read_bytes()]
+    assert found, "no data-file examples in %s" % EXAMPLES
     return found
+
+
+@pytest.fixture(scope="session")
+def sentence_file_examples():
+    """The examples that are sentence files: one sentence of the language a line."""
+    return [p for p in sorted(EXAMPLES.glob("*.txt")) if b"\\name" not in p.read_bytes()]
 
 
 def data_file(name, variables, premises, conclusion):

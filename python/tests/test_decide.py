@@ -57,6 +57,16 @@ def test_examples_get_their_noted_verdict(examples, evidence):
             assert result.countermodel is None
 
 
+def test_sentence_file_examples_are_decided_without_an_error(sentence_file_examples):
+    if not sentence_file_examples:
+        pytest.skip("examples/ holds no sentence file")
+    for path in sentence_file_examples:
+        sentences = lattice_horn.read(path)
+        assert sentences and all(s.kind == "language" for s in sentences), path
+        for result in lattice_horn.decide_many(sentences, errors="return"):
+            assert isinstance(result, lattice_horn.Result), (path, result)
+
+
 @pytest.mark.parametrize("premises, conclusion, holds", SENTENCES)
 def test_table_of_sentences(premises, conclusion, holds):
     result = lattice_horn.decide(premises=premises, conclusion=conclusion, name="t")
