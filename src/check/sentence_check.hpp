@@ -20,10 +20,12 @@ struct SentenceResult {
     int auxiliaryVariables = 0;  // the variables the reduction made, 0..255 with variables
     int reducedPremises = 0;     // 0..500
     int passes = 0;              // closure passes made
-    long long microseconds = 0;  // reading, reduction and closures, in microseconds
-    std::string error;           // the report that ended the sentence; empty unless Error
-    int errorLine = 0;           // line of the stream that was read last at the report, from 1
-    std::string hint;            // a common mistake that explains the error; empty for none
+    // From the start of decideRecord to its end: the details file opened, reading, reduction,
+    // closures and verdict, and with --evidence the evidence built, checked and written.
+    long long microseconds = 0;
+    std::string error;  // the report that ended the sentence; empty unless Error
+    int errorLine = 0;  // line of the stream that was read last at the report, from 1
+    std::string hint;   // a common mistake that explains the error; empty for none
     // A sentence of the language only.
     bool bounded = false;      // decided over bounded lattices: 0 or 1 occurs
     int errorColumn = 0;       // column of a parse error, from 1; 0 for none

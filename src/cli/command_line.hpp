@@ -3,6 +3,8 @@
 #include <istream>
 #include <ostream>
 
-// The program with arguments: "check", "--help" or "--version" (the dialogue is the program
-// without any). The result is the exit status; usage errors go to err with status 2.
+// The program with arguments: one of its commands ("check", "verify", "convert"; "--help" lists
+// them all) or "--help" or "--version" (the dialogue is the program without any). The result is the
+// exit status, an ExitStatus; usage errors go to err with kUsageError. Nothing here ends the
+// process: main hands the status on.
 int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
