@@ -5,6 +5,23 @@
 
 namespace {
 
+bool endsName(char c) { return c == ' ' || c == '(' || c == ')' || c == '*' || c == '+'; }
+
+// The variable named at position (from 1) and the position of the name's last character, as
+// nextToken reads them, when a name of a known variable starts there; else nextToken's token,
+// which also makes its report of an unknown name. Most operands are such names: they are read
+// here without making a token.
+Token operandAt(const ProblemStore& store, std::string_view side, int position) {
+    const std::size_t begin = static_cast<std::size_t>(position - 1);
+    std::size_t end = begin;
+    while (end < side.size() && end - begin < kMaxNameLength && !endsName(side[end])) ++end;
+    if (end > begin) {
+        const VarIndex v = findVariable(store, side.substr(begin, end - begin));
+        if (v != 0) return Token{{}, v, static_cast<int>(end)};
+    }
+    return nextToken(store, side, position);
+}
+
 // Reads names separated by the side's operator into members; misplaced operators end the run.
 void readSide(const ProblemStore& store, std::string_view premiseText, std::string_view side,
               char sideOperator, VarSet& members, std::string_view operandMessage,
@@ -12,7 +29,7 @@ void readSide(const ProblemStore& store, std::string_view premiseText, std::stri
     const int sideLength = static_cast<int>(side.size());
     int position = 1;
     for (;;) {
-        Token operand = nextToken(store, side, position);
+        Token operand = operandAt(store, side, position);
         position = operand.endPosition + 1;
         if (operand.variable == 0) reportDataError(operandMessage, premiseText);
         members.include(operand.variable);
