@@ -295,9 +295,9 @@ std::string drawHasseDiagram(const std::filesystem::path& dotPath,
     std::ifstream dotFile(dotPath, std::ios::binary);
     const std::string graph{std::istreambuf_iterator<char>(dotFile), {}};
     if (!dotFile) return "the diagram " + dotPath.filename().string() + " cannot be read";
-    std::string why;
-    const std::string svg = drawnSvg(graph, why);
-    if (!why.empty()) return why;
+    const DrawnDiagram drawn = drawDiagram(graph);
+    if (!drawn.why.empty()) return drawn.why;
+    const std::string& svg = drawn.svg;
     std::ofstream svgFile(svgPath, std::ios::binary | std::ios::trunc);
     svgFile.write(svg.data(), static_cast<std::streamsize>(svg.size()));
     svgFile.close();
@@ -340,11 +340,11 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
     if (files.countermodelElements > 0) {
         const std::string graph = hasseDiagram(record);
         writeFile(pathWith(".dot"), graph, files);
-        std::string why;
-        const std::string svg = drawnSvg(graph, why);
+        const DrawnDiagram drawn = drawDiagram(graph);
+        std::string why = drawn.why;
         if (why.empty()) {
             try {
-                writeFile(pathWith(".svg"), svg, files);
+                writeFile(pathWith(".svg"), drawn.svg, files);
             } catch (const std::runtime_error&) {
                 why = "the picture " + place.stem + ".svg cannot be written";
             }
@@ -353,11 +353,12 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
             files.drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " +
                                 place.stem + ".dot -o " + place.stem + ".svg";
         }
-    }
-    if (files.countermodelElements > 0) {
         writeFile(pathWith(".sage"), sageScript(record.terms, record.countermodel, source), files);
+        // The TikZ diagram takes its places from Graphviz's layout where there is one.
+        const auto positions = nodePositions(drawn.plain, files.countermodelElements);
         writeFile(pathWith(".tex"),
-                  texDocument(record.terms, &record.countermodel, nullptr, source), files);
+                  texDocument(record.terms, &record.countermodel, nullptr, source, positions),
+                  files);
     }
     writeFile(pathWith(".txt"), countermodelText(record, place, files.drawingNote), files);
     return files;

@@ -87,30 +87,37 @@ std::string texHeader(const ExportSource& source, const std::string& verdict) {
            std::to_string(source.line) + ". " + verdict + "\n\n";
 }
 
-std::string texDiagram(const SentenceTerms& terms, const Countermodel& model) {
+std::string texDiagram(const SentenceTerms& terms, const Countermodel& model,
+                       const std::vector<std::pair<double, double>>& positions) {
     const FiniteLattice& lattice = model.lattice;
     std::vector<std::vector<std::string>> names(static_cast<std::size_t>(lattice.size));
     for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
         names[static_cast<std::size_t>(model.elementOfUser[u])].push_back(terms.userNames[u]);
     }
-    // Elements of one height side by side, centred, in the order of their numbers.
-    const std::vector<int> heights = elementHeights(lattice);
-    std::map<int, std::vector<int>> byHeight;
+    // Elements of one level side by side, centred, in the order of their numbers.
+    const std::vector<int> levels = elementLevels(lattice);
+    std::map<int, std::vector<int>> byLevel;
     for (int e = 0; e < lattice.size; ++e)
-        byHeight[heights[static_cast<std::size_t>(e)]].push_back(e);
+        byLevel[levels[static_cast<std::size_t>(e)]].push_back(e);
     std::string text =
         "\\begin{center}\n\\begin{tikzpicture}[every node/.style={draw, rounded corners, "
         "align=center, inner sep=2pt}]\n";
-    for (const auto& [height, elements] : byHeight) {
+    for (const auto& [level, elements] : byLevel) {
         for (std::size_t k = 0; k < elements.size(); ++k) {
             const int e = elements[k];
-            const double x = 2.0 * (static_cast<double>(k) - (elements.size() - 1) / 2.0);
+            double x = 2.0 * (static_cast<double>(k) - (elements.size() - 1) / 2.0);
+            double y = 0.75 * level;
+            if (!positions.empty()) {
+                // Graphviz's inches, scaled to the diagram's usual spacing.
+                x = 2.0 * positions[static_cast<std::size_t>(e)].first;
+                y = 2.0 * positions[static_cast<std::size_t>(e)].second;
+            }
             std::string label = std::to_string(e);
             for (const std::string& line : labelLines(names[static_cast<std::size_t>(e)])) {
                 label += "\\\\ \\textit{" + texText(line) + "}";
             }
             char position[64];
-            std::snprintf(position, sizeof position, "(%.2f,%.2f)", x, 1.5 * height);
+            std::snprintf(position, sizeof position, "(%.2f,%.2f)", x, y);
             text += "  \\node (e" + std::to_string(e) + ") at " + position + " {" + label + "};\n";
         }
     }
@@ -190,7 +197,8 @@ std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
 }
 
 std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
-                        const std::vector<DerivationStep>* steps, const ExportSource& source) {
+                        const std::vector<DerivationStep>* steps, const ExportSource& source,
+                        const std::vector<std::pair<double, double>>& positions) {
     std::string text;
     if (model != nullptr) {
         text = texHeader(source,
@@ -198,7 +206,7 @@ std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
                          "below, of " +
                              std::to_string(model->lattice.size) +
                              " elements, every premise holds and the conclusion fails.");
-        text += texDiagram(terms, *model);
+        text += texDiagram(terms, *model, positions);
         text += "\\noindent Premises:";
         if (terms.premises.empty()) text += " none.";
         for (const auto& premise : terms.premises)

@@ -24,9 +24,11 @@ std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
 
 // A LaTeX document that compiles on its own: for a failing sentence the countermodel's Hasse
 // diagram in TikZ with the elements of the variables, for a holding one the derivation as
-// numbered steps with their rules.
+// numbered steps with their rules. The diagram's elements are placed at positions[e] (inches),
+// or by their levels when positions is empty.
 std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
-                        const std::vector<DerivationStep>* steps, const ExportSource& source);
+                        const std::vector<DerivationStep>* steps, const ExportSource& source,
+                        const std::vector<std::pair<double, double>>& positions = {});
 
 // The sentence as a first-order problem: the lattice axioms for j (join) and m (meet), every
 // premise s ≤ t as the hypotheses j(s,t) = t and m(s,t) = s, and the conclusion as the

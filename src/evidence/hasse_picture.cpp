@@ -4,8 +4,11 @@
 #include <graphviz/gvc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -55,6 +58,38 @@ std::vector<int> elementHeights(const FiniteLattice& lattice) {
     return height;
 }
 
+std::vector<int> elementLevels(const FiniteLattice& lattice) {
+    const int n = lattice.size;
+    const std::vector<int> height = elementHeights(lattice);
+    // The longest chain from each element up to the greatest one: from the top down, every
+    // upper cover comes later in the numbering.
+    const std::vector<std::pair<int, int>> covers = coveringPairs(lattice);
+    std::vector<std::vector<int>> upperCovers(static_cast<std::size_t>(n));
+    for (auto [lower, upper] : covers)
+        upperCovers[static_cast<std::size_t>(lower)].push_back(upper);
+    std::vector<int> depth(static_cast<std::size_t>(n), 0);
+    for (int e = n - 1; e >= 0; --e) {
+        for (int upper : upperCovers[static_cast<std::size_t>(e)]) {
+            depth[static_cast<std::size_t>(e)] = std::max(
+                depth[static_cast<std::size_t>(e)], depth[static_cast<std::size_t>(upper)] + 1);
+        }
+    }
+    const int top = height[static_cast<std::size_t>(n - 1)];
+    std::vector<int> level(static_cast<std::size_t>(n), 0);
+    for (int e = 0; e < n; ++e) {
+        const int up = height[static_cast<std::size_t>(e)];
+        const int down = depth[static_cast<std::size_t>(e)];
+        level[static_cast<std::size_t>(e)] =
+            up + down == 0 ? 0 : (4 * top * up + up + down) / (2 * (up + down));
+    }
+    // Rounding must not bring an element level with or below one that it covers.
+    for (auto [lower, upper] : covers) {
+        level[static_cast<std::size_t>(upper)] = std::max(
+            level[static_cast<std::size_t>(upper)], level[static_cast<std::size_t>(lower)] + 1);
+    }
+    return level;
+}
+
 std::vector<std::string> labelLines(const std::vector<std::string>& names, std::size_t lineWidth) {
     std::vector<std::string> lines;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -72,7 +107,8 @@ std::vector<std::string> labelLines(const std::vector<std::string>& names, std::
 std::string hasseGraph(const FiniteLattice& lattice,
                        const std::vector<std::vector<std::string>>& labels) {
     std::string graph =
-        "digraph countermodel {\n  rankdir=BT;\n  node [shape=box, style=rounded];\n";
+        "digraph countermodel {\n  rankdir=BT;\n  ranksep=0.2;\n  splines=line;\n"
+        "  node [shape=box, style=rounded];\n";
     for (int e = 0; e < lattice.size; ++e) {
         std::string label = std::to_string(e);
         for (const std::string& line : labels[static_cast<std::size_t>(e)]) label += "\n" + line;
@@ -82,49 +118,73 @@ std::string hasseGraph(const FiniteLattice& lattice,
         for (char c : text) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
         graph += "  e" + std::to_string(e) + " [label=" + escaped + "];\n";
     }
-    std::map<int, std::vector<int>> byHeight;
-    const std::vector<int> heights = elementHeights(lattice);
-    for (int e = 0; e < lattice.size; ++e)
-        byHeight[heights[static_cast<std::size_t>(e)]].push_back(e);
-    for (const auto& [height, elements] : byHeight) {
-        if (elements.size() < 2) continue;
-        graph += "  { rank=same;";
-        for (int e : elements) graph += " e" + std::to_string(e) + ";";
-        graph += " }\n";
-    }
+    // Each cover is as long as the levels of its ends are apart, which pins every element to
+    // its level: the diagram is connected, and no shorter placement exists.
+    const std::vector<int> levels = elementLevels(lattice);
     for (auto [i, j] : coveringPairs(lattice)) {
-        graph += "  e" + std::to_string(i) + " -> e" + std::to_string(j) + " [arrowhead=none];\n";
+        const int length =
+            levels[static_cast<std::size_t>(j)] - levels[static_cast<std::size_t>(i)];
+        graph += "  e" + std::to_string(i) + " -> e" + std::to_string(j) +
+                 " [arrowhead=none, minlen=" + std::to_string(length) + "];\n";
     }
     return graph + "}\n";
 }
 
-std::string drawnSvg(const std::string& graph, std::string& why) {
+DrawnDiagram drawDiagram(const std::string& graph) {
+    DrawnDiagram drawn;
     std::lock_guard<std::mutex> lock(graphvizLock);
     graphvizMessages.clear();
     GVC_t* context = graphvizContext();
     if (context == nullptr) {
-        why = "Graphviz's library could not be started";
-        return {};
+        drawn.why = "Graphviz's library could not be started";
+        return drawn;
     }
     Agraph_t* parsed = agmemread(graph.c_str());
     if (parsed == nullptr) {
-        why = "Graphviz's library could not read the diagram: " + firstLineOf(graphvizMessages);
-        return {};
+        drawn.why =
+            "Graphviz's library could not read the diagram: " + firstLineOf(graphvizMessages);
+        return drawn;
     }
-    std::string svg;
     if (gvLayout(context, parsed, "dot") != 0) {
-        why = "Graphviz's library could not lay out the diagram: " + firstLineOf(graphvizMessages);
+        drawn.why =
+            "Graphviz's library could not lay out the diagram: " + firstLineOf(graphvizMessages);
     } else {
-        char* data = nullptr;
-        unsigned int length = 0;
-        if (gvRenderData(context, parsed, "svg", &data, &length) != 0 || data == nullptr) {
-            why = "Graphviz's library could not draw the diagram: " + firstLineOf(graphvizMessages);
-        } else {
-            svg.assign(data, length);
+        for (const char* format : {"svg", "plain"}) {
+            char* data = nullptr;
+            unsigned int length = 0;
+            if (gvRenderData(context, parsed, format, &data, &length) != 0 || data == nullptr) {
+                drawn.why = "Graphviz's library could not draw the diagram: " +
+                            firstLineOf(graphvizMessages);
+            } else {
+                (std::string_view(format) == "svg" ? drawn.svg : drawn.plain).assign(data, length);
+            }
+            gvFreeRenderData(data);
         }
-        gvFreeRenderData(data);
         gvFreeLayout(context, parsed);
     }
     agclose(parsed);
-    return svg;
+    if (!drawn.why.empty()) drawn.svg.clear();
+    return drawn;
+}
+
+std::vector<std::pair<double, double>> nodePositions(const std::string& plain, int elements) {
+    std::vector<std::pair<double, double>> positions(static_cast<std::size_t>(elements));
+    std::vector<bool> seen(static_cast<std::size_t>(elements), false);
+    std::istringstream lines(plain);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        std::string name;
+        double x = 0;
+        double y = 0;
+        if (!(words >> kind >> name >> x >> y) || kind != "node" || name.size() < 2 ||
+            name[0] != 'e')
+            continue;
+        const int e = std::atoi(name.c_str() + 1);
+        if (e < 0 || e >= elements) continue;
+        positions[static_cast<std::size_t>(e)] = {x, y};
+        seen[static_cast<std::size_t>(e)] = true;
+    }
+    if (std::find(seen.begin(), seen.end(), false) != seen.end()) return {};
+    return positions;
 }

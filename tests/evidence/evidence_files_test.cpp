@@ -69,12 +69,12 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
 
     std::string dot = contentOf(scratch.path / "law.dot");
     EXPECT_NE(dot.find("rankdir=BT"), std::string::npos) << "the least element at the bottom";
-    EXPECT_NE(dot.find("{ rank=same; e1; e2; }"), std::string::npos)
-        << "the pentagon's side element on the rank of its height\n"
+    EXPECT_NE(dot.find("e0 -> e2 [arrowhead=none, minlen=3]"), std::string::npos)
+        << "the pentagon's side element halfway up, at 3 of 6\n"
         << dot;
     for (const nlohmann::json& cover : document["countermodel"]["covers"]) {
         std::string edge = "e" + std::to_string(cover[0].get<int>()) + " -> e" +
-                           std::to_string(cover[1].get<int>());
+                           std::to_string(cover[1].get<int>()) + " [arrowhead=none";
         EXPECT_NE(dot.find(edge), std::string::npos) << edge;
     }
     int d = document["countermodel"]["assignment"]["d"];
@@ -106,7 +106,16 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
                                  std::to_string(cover[1].get<int>()) + ");";
         EXPECT_NE(tex.find(line), std::string::npos) << line << "\n" << tex;
     }
-    EXPECT_NE(tex.find("\\node (e4) at (0.00,4.50)"), std::string::npos) << "the top three up";
+    // The diagram's places come from the picture's layout: the side element halfway up.
+    auto heightOf = [&](int e) {
+        const std::string node = "\\node (e" + std::to_string(e) + ") at (";
+        const std::size_t at = tex.find(node);
+        EXPECT_NE(at, std::string::npos) << node << "\n" << tex;
+        return std::stod(tex.substr(tex.find(',', at) + 1));
+    };
+    EXPECT_NEAR(heightOf(2), (heightOf(0) + heightOf(4)) / 2, 0.05) << tex;
+    EXPECT_LT(heightOf(1), heightOf(2));
+    EXPECT_GT(heightOf(3), heightOf(2));
 
     std::string text = contentOf(scratch.path / "law.txt");
     EXPECT_TRUE(linesEndInCrLf(text));

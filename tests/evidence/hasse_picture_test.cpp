@@ -14,15 +14,25 @@ const FiniteLattice* listedWithCovers(const std::vector<std::pair<int, int>>& co
 }
 
 // Heights are longest chains from the least element: the pentagon's side element is one up, the
-// upper element of its long side two.
+// upper element of its long side two. Its level, in half steps of the height 3, puts the side
+// element halfway up; the covers pin each element to its level.
 TEST(HassePicture, ElementsRankedByHeight) {
     const FiniteLattice* pentagon = listedWithCovers({{0, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 4}});
     ASSERT_NE(pentagon, nullptr);
     EXPECT_EQ(elementHeights(*pentagon), (std::vector<int>{0, 1, 1, 2, 3}));
+    EXPECT_EQ(elementLevels(*pentagon), (std::vector<int>{0, 2, 3, 4, 6}));
     const std::string graph = hasseGraph(*pentagon, {{}, {"a"}, {"b", "c"}, {}, {}});
-    EXPECT_NE(graph.find("{ rank=same; e1; e2; }"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("e0 -> e2 [arrowhead=none, minlen=3]"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("e2 -> e4 [arrowhead=none, minlen=3]"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("e1 -> e3 [arrowhead=none, minlen=2]"), std::string::npos) << graph;
     EXPECT_NE(graph.find("e2 [label=\"2\\nb\\nc\"]"), std::string::npos) << graph;
-    EXPECT_NE(graph.find("e3 -> e4 [arrowhead=none]"), std::string::npos) << graph;
+    // Every element of every listed lattice sits above the elements it covers.
+    for (const FiniteLattice& lattice : smallLattices()) {
+        const std::vector<int> levels = elementLevels(lattice);
+        for (auto [i, j] : coveringPairs(lattice)) {
+            ASSERT_LT(levels[static_cast<std::size_t>(i)], levels[static_cast<std::size_t>(j)]);
+        }
+    }
 }
 
 // A long list of names is broken into lines, never inside a name; a name longer than a line
@@ -48,9 +58,9 @@ TEST(HassePicture, DrawnByTheLibrary) {
     std::vector<std::thread> drawers;
     for (std::string& picture : pictures) {
         drawers.emplace_back([&] {
-            std::string why;
-            picture = drawnSvg(graph, why);
-            EXPECT_EQ(why, "");
+            const DrawnDiagram drawn = drawDiagram(graph);
+            EXPECT_EQ(drawn.why, "");
+            picture = drawn.svg;
         });
     }
     for (std::thread& drawer : drawers) drawer.join();
@@ -58,9 +68,20 @@ TEST(HassePicture, DrawnByTheLibrary) {
         EXPECT_NE(picture.find("<svg"), std::string::npos);
         EXPECT_EQ(picture, pictures[0]);
     }
-    std::string why;
-    EXPECT_EQ(drawnSvg("digraph { e0 -> ", why), "");
-    EXPECT_NE(why.find("could not read the diagram"), std::string::npos) << why;
+    // The layout places the least element at the bottom and the greatest at the top, the three
+    // atoms level between them.
+    const DrawnDiagram drawn = drawDiagram(graph);
+    const auto positions = nodePositions(drawn.plain, 5);
+    ASSERT_EQ(positions.size(), 5u) << drawn.plain;
+    EXPECT_LT(positions[0].second, positions[1].second);
+    EXPECT_EQ(positions[1].second, positions[3].second);
+    EXPECT_LT(positions[3].second, positions[4].second);
+    EXPECT_NE(positions[1].first, positions[2].first);
+    EXPECT_TRUE(nodePositions(drawn.plain, 6).empty()) << "no place for a sixth element";
+
+    const DrawnDiagram faulty = drawDiagram("digraph { e0 -> ");
+    EXPECT_EQ(faulty.svg, "");
+    EXPECT_NE(faulty.why.find("could not read the diagram"), std::string::npos) << faulty.why;
 }
 
 }  // namespace
