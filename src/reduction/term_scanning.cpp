@@ -1,6 +1,7 @@
 #include "reduction/term_scanning.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/fatal_report.hpp"
 
@@ -25,13 +26,35 @@ int matchingParenthesis(std::string_view text, int open, int to) {
 
 }  // namespace
 
+namespace {
+
+// Below this length one loop over the text costs less than the two searches of a longer one.
+constexpr std::size_t kShortPremise = 48;
+
+// The place of the first "<" from 0, npos for none, and whether another follows it.
+std::pair<std::size_t, bool> relationSigns(std::string_view text) {
+    if (text.size() > kShortPremise) {
+        const std::size_t first = text.find('<');
+        const bool another =
+            first != std::string_view::npos && text.find('<', first + 1) != std::string_view::npos;
+        return {first, another};
+    }
+    std::size_t first = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '<') continue;
+        if (first != std::string_view::npos) return {first, true};
+        first = i;
+    }
+    return {first, false};
+}
+
+}  // namespace
+
 int findRelationSign(std::string_view text) {
-    std::size_t first = text.find('<');
+    const auto [first, another] = relationSigns(text);
     int p = first == std::string_view::npos ? 0 : static_cast<int>(first) + 1;
     if (p < 2 || p >= length(text)) reportDataError("25: invalid occurrence of < sign");
-    if (text.find('<', first + 1) != std::string_view::npos) {
-        reportDataError("26: double occurrrence of < sign");
-    }
+    if (another) reportDataError("26: double occurrrence of < sign");
     return p;
 }
 
