@@ -20,8 +20,38 @@ std::string_view verdictText(Verdict verdict) {
 
 void appendNumber(std::string& output, long long number) { output += std::to_string(number); }
 
+// Text as a terminal shows it: a control character (C0, DEL, C1 in UTF-8) written as an escape,
+// so that a name cannot split the line or move the cursor.
+void appendShown(std::string& output, std::string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool c1 = c == 0xC2 && at + 1 < text.size() &&
+                        static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if (c1) {
+            const auto code = static_cast<unsigned char>(text[++at]);
+            output += "\\u00";
+            output += kHex[code >> 4];
+            output += kHex[code & 15];
+        } else if (c == '\t') {
+            output += "\\t";
+        } else if (c == '\n') {
+            output += "\\n";
+        } else if (c == '\r') {
+            output += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            output += "\\x";
+            output += kHex[c >> 4];
+            output += kHex[c & 15];
+        } else {
+            output += static_cast<char>(c);
+        }
+    }
+}
+
 void appendText(std::string& output, const ResultPlace& place, const SentenceResult& result) {
-    output += place.file;
+    appendShown(output, place.file);
     if (result.verdict == Verdict::Error) {
         if (result.errorLine > 0) {
             output += ':';
@@ -32,10 +62,10 @@ void appendText(std::string& output, const ResultPlace& place, const SentenceRes
             appendNumber(output, result.errorColumn);
         }
         output += ": error: ";
-        output += result.error;
+        appendShown(output, result.error);
         if (!result.hint.empty()) {
             output += " (hint: ";
-            output += result.hint;
+            appendShown(output, result.hint);
             output += ')';
         }
     } else {
@@ -46,7 +76,7 @@ void appendText(std::string& output, const ResultPlace& place, const SentenceRes
         output += ": ";
         output += verdictText(result.verdict);
         output += ": ";
-        output += result.name;
+        appendShown(output, result.name);
         if (result.bounded) output += " (over bounded lattices)";
     }
     output += '\n';
@@ -88,7 +118,7 @@ void appendTsv(std::string& output, bool timing, const ResultPlace& place,
     for (int number :
          {result.variables, result.auxiliaryVariables, result.reducedPremises, result.passes}) {
         output += '\t';
-        if (decided) appendNumber(output, number);
+        if (decided && number >= 0) appendNumber(output, number);
     }
     if (timing) {
         output += '\t';
@@ -112,7 +142,8 @@ void appendJson(std::string& output, bool timing, const ResultPlace& place,
     line["name"] = utf8Text(result.name);
     line["verdict"] = verdictText(result.verdict);
     auto counted = [&](int number) {
-        return decided ? nlohmann::ordered_json(number) : nlohmann::ordered_json(nullptr);
+        return decided && number >= 0 ? nlohmann::ordered_json(number)
+                                      : nlohmann::ordered_json(nullptr);
     };
     line["variables"] = counted(result.variables);
     line["auxiliary_variables"] = counted(result.auxiliaryVariables);

@@ -115,7 +115,7 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         result.variables = store.userVarCount;
         result.auxiliaryVariables = store.varCount - store.userVarCount;
         result.reducedPremises = store.premiseCount;
-        result.passes = store.stepCount;
+        result.passes = store.passesCounted ? store.stepCount : kPassesNotCounted;
         if (evidenceWanted) writeEvidenceOf(store, holds, record, files);
     } catch (const std::exception& failure) {
         // The verdict stands, but its evidence could not be made or written: the run failed.

@@ -12,6 +12,8 @@
 
 enum class Verdict { Holds, DoesNotHold, Error };
 
+inline constexpr int kPassesNotCounted = -1;
+
 // What became of one sentence.
 struct SentenceResult {
     Verdict verdict = Verdict::Error;
@@ -19,7 +21,8 @@ struct SentenceResult {
     int variables = 0;           // the user's variables, 0..255
     int auxiliaryVariables = 0;  // the variables the reduction made, 0..255 with variables
     int reducedPremises = 0;     // 0..500
-    int passes = 0;              // closure passes made
+    int passes = 0;  // closure passes to the fixed point; kPassesNotCounted when the closures
+                     // were completed by propagation, which counts none
     // From the start of decideRecord to its end: the details file opened, reading, reduction,
     // closures and verdict, and with --evidence the evidence built, checked and written.
     long long microseconds = 0;

@@ -43,7 +43,8 @@ void computeClosures(ProblemStore& store) {
         return;
     }
     VarSet allVariables = startClosures(store);
-    if (runPasses(store, allVariables, nullptr, kPassBudget)) return;
+    store.passesCounted = runPasses(store, allVariables, nullptr, kPassBudget);
+    if (store.passesCounted) return;
     // The closures the passes reached are lower bounds of the result: propagation goes on from
     // them, and stepCount keeps the passes made.
     propagateClosures(store, allVariables);
@@ -57,9 +58,11 @@ void computeClosuresByPasses(ProblemStore& store) {
         writeClosures(store, false, *written);
     }
     runPasses(store, allVariables, written.get(), kNoBudget);
+    store.passesCounted = true;
 }
 
 void computeClosuresByPropagation(ProblemStore& store) {
     VarSet allVariables = startClosures(store);
     propagateClosures(store, allVariables);
+    store.passesCounted = false;
 }

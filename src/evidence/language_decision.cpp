@@ -392,7 +392,10 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
         decision.auxiliaryVariables =
             std::max(decision.auxiliaryVariables, store.varCount - decision.variables);
         decision.reducedPremises += store.premiseCount;
-        decision.passes += static_cast<int>(store.stepCount);
+        // One part whose passes were not counted leaves the whole uncounted.
+        if (decision.passes >= 0) {
+            decision.passes = store.passesCounted ? decision.passes + store.stepCount : -1;
+        }
         if (!part.holds && holds) {
             holds = false;
             failing = k;

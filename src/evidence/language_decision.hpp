@@ -36,7 +36,7 @@ struct LanguageDecision {
     int variables = 0;           // the user's variables
     int auxiliaryVariables = 0;  // the engine's others: 0/1, definitional, the reduction's
     int reducedPremises = 0;     // over the engine sentences
-    int passes = 0;              // closure passes over the engine sentences
+    int passes = 0;              // closure passes over the engine sentences; -1 when not counted
     std::string error;           // why there is no verdict; empty unless verdict is Error
     int errorColumn = 0;         // for a parse error: the column, from 1; 0 otherwise
     std::string hint;            // for a parse error: a likely fix; empty for none

@@ -60,15 +60,16 @@ struct ProblemStore {
         : console{&consoleInput, &consoleOutput} {}
 
     // The sentence, reduced.
-    std::int16_t premiseCount = 0;             // reduced premises in the premise table, 0..500
-    std::int16_t varCount = 0;                 // variables, user and auxiliary, 0..255
-    std::int16_t userVarCount = 0;             // the user variables are 1..userVarCount
-    VarIndex conclusionLeft = 0;               // p, the variable of the conclusion's left side
-    VarIndex conclusionRight = 0;              // q, the variable of the conclusion's right side
-    std::unique_ptr<VarSet[]> meetColumn;      // meetSet of premises 1..500
-    std::unique_ptr<VarSet[]> joinColumn;      // joinSet of premises 1..500
-    std::unique_ptr<VarSet[]> closureTable;    // closure of variables 1..255
-    std::int32_t stepCount = 0;                // closure passes done
+    std::int16_t premiseCount = 0;           // reduced premises in the premise table, 0..500
+    std::int16_t varCount = 0;               // variables, user and auxiliary, 0..255
+    std::int16_t userVarCount = 0;           // the user variables are 1..userVarCount
+    VarIndex conclusionLeft = 0;             // p, the variable of the conclusion's left side
+    VarIndex conclusionRight = 0;            // q, the variable of the conclusion's right side
+    std::unique_ptr<VarSet[]> meetColumn;    // meetSet of premises 1..500
+    std::unique_ptr<VarSet[]> joinColumn;    // joinSet of premises 1..500
+    std::unique_ptr<VarSet[]> closureTable;  // closure of variables 1..255
+    std::int32_t stepCount = 0;              // closure passes done
+    bool passesCounted = false;  // the passes ran to the fixed point: stepCount is their number
     std::unique_ptr<VarName[]> variableTable;  // names of variables 1..255
     // Made by the closure passes when they first run on this store, with its own deleter.
     std::unique_ptr<PassState, void (*)(PassState*)> passState{nullptr, nullptr};

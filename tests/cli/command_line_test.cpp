@@ -105,6 +105,85 @@ TEST(CheckCommand, EachFormatOfACorpus) {
     EXPECT_EQ(jsonl.status, 2);
     CommandRun timedJsonl = runCommand({"check", "--timing", "--format", "jsonl", "-"}, kCorpus);
     EXPECT_EQ(withoutTimesJsonl(timedJsonl.out), jsonLines);
+
+    // Backslashes and tabs in a name, a message and a hint are escaped; a file that fails as a
+    // whole has an empty line field, as JSON's null.
+    ScratchDirectory scratch;
+    const std::string named =
+        scratch.write("named.txt", linesOf({"\\name", "a\\b\tc", "\\variables", "a", "\\premises",
+                                            "\\conclusion", "a<a", "\\end"}) +
+                                       linesOf({"\\name", "N", "\\Variables", "a", "\\premises",
+                                                "\\conclusion", "a<a", "\\end"}));
+    const std::string missing = scratch.file("missing.txt");
+    CommandRun escaped = runCommand({"check", "--format", "tsv", named, missing});
+    EXPECT_EQ(escaped.out,
+              named + "\t1\ta\\\\b\\tc\tholds\t1\t0\t0\t1\t\t\t\n" + named +
+                  "\t9\tN\terror\t\t\t\t\t10: \"\\\\variables\" is missing form file\t16\t"
+                  "did you mean \"\\\\variables\"? line 11 reads \"\\\\Variables\"\n" +
+                  missing +
+                  "\t\t\terror\t\t\t\t\tcannot read the file: No such file or directory\t\t\n");
+    CommandRun escapedJson = runCommand({"check", "--format", "jsonl", missing});
+    EXPECT_EQ(escapedJson.out, R"({"file":")" + missing +
+                                   R"(","line":null,"name":"","verdict":"error","variables":null,)"
+                                   R"("auxiliary_variables":null,"reduced_premises":null,)"
+                                   R"("passes":null,"error":"cannot read the file: No such file )"
+                                   R"(or directory","error_line":null,"hint":null})"
+                                   "\n");
+}
+
+// A pass count is the same at every details level; where the closures of a large sentence are
+// completed by propagation (levels N and P), no passes are counted and the field is null.
+TEST(CheckCommand, PassesMeanTheSameAtEveryLevel) {
+    // A chain v1 < v2 < ... < v200 whose premises come last link first, beyond what the passes
+    // do at levels N and P.
+    std::vector<std::string_view> chain = {"\\name", "Long chain", "\\variables"};
+    std::vector<std::string> lines;
+    lines.reserve(400);
+    for (int row = 0; row < 20; ++row) {
+        std::string names;
+        for (int k = 1; k <= 10; ++k) names += "v" + std::to_string(row * 10 + k) + " ";
+        lines.push_back(names);
+    }
+    lines.push_back("\\premises");
+    for (int k = 199; k >= 1; --k) {
+        lines.push_back("v" + std::to_string(k) + "<v" + std::to_string(k + 1));
+    }
+    for (const std::string& line : lines) chain.push_back(line);
+    for (std::string_view line : {"\\conclusion", "v1<v200", "\\end"}) chain.push_back(line);
+    std::string longChain;
+    for (std::string_view line : chain) longChain += std::string(line) + "\n";
+
+    ScratchDirectory scratch;
+    auto passesAt = [&](const std::string& text, const char* level) {
+        std::vector<std::string> arguments = {"check", "--format", "jsonl"};
+        if (level[0] != 'N') {
+            arguments.insert(arguments.end(),
+                             {"--details", level, "--details-dir", scratch.path.string()});
+        }
+        arguments.push_back("-");
+        const CommandRun run = runCommand(arguments, text);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return nlohmann::json::parse(run.out)["passes"];
+    };
+    for (const char* level : {"N", "P", "A"}) {
+        EXPECT_EQ(passesAt(kHolds, level), 2) << level;
+    }
+    EXPECT_TRUE(passesAt(longChain, "N").is_null());
+    EXPECT_TRUE(passesAt(longChain, "P").is_null());
+    const nlohmann::json counted = passesAt(longChain, "A");
+    ASSERT_TRUE(counted.is_number()) << counted;
+    EXPECT_GT(counted.get<int>(), 2);
+}
+
+// A control character in a file name, a sentence name or a message cannot split a text line or
+// reach the terminal as it is.
+TEST(CheckCommand, ControlCharactersAreEscapedInTextLines) {
+    ScratchDirectory scratch;
+    const std::string file =
+        scratch.write("a\nb.txt", linesOf({"\\name", "N\x1b[2J\x7f\xC2\x9B\xC3\xA4", "\\variables",
+                                           "a", "\\premises", "\\conclusion", "a<a", "\\end"}));
+    const CommandRun run = runCommand({"check", file});
+    EXPECT_EQ(run.out, scratch.file("a\\nb.txt") + ": holds: N\\x1b[2J\\x7f\\u009b\xC3\xA4\n");
 }
 
 // The summary on standard error counts what the output lines show, for a run of more than one.
