@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         reducePremise(store, premise);
     } catch (const FatalReport& report) {
         reported = true;
-        check(isOneOf(report.message.view(), kReductionMessages));
+        check(isReductionMessage(report.message.view()));
     }
 
     check(store.varCount >= userCount && store.varCount <= kMaxVariables);

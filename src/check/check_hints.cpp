@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "base/line_ends.hpp"
+#include "base/numbered_reports.hpp"
 #include "input/keyword_spelling.hpp"
 
 namespace {
-
-// The reports that a premise or conclusion line can end with.
-constexpr std::string_view kTermLineMessages[] = {
-    "22:", "23:", "25:", "26:", "29:", "31:", "32:", "35:", "36:", "39:",
-    "40:", "46:", "61:", "78:", "79:", "80:", "81:", "82:", "83:", "84:",
-};
 
 constexpr std::string_view kKeywords[] = {"\\name", "\\variables", "\\premises", "\\conclusion",
                                           "\\end"};
@@ -34,11 +29,6 @@ constexpr SignHint kSignHints[] = {
     {">", "write a > b as b < a (\"<\" means less than or equal to)"},
     {"=", "write a = b as two premises, a < b and b < a"},
 };
-
-bool startsWithOneOf(std::string_view message, const auto& prefixes) {
-    return std::any_of(std::begin(prefixes), std::end(prefixes),
-                       [&](std::string_view prefix) { return message.starts_with(prefix); });
-}
 
 // Line n of the record, from 1, without its line end; empty past its end.
 std::string_view recordLine(const SentenceRecord& record, int n) {
@@ -305,7 +295,8 @@ std::string hintFor(const SentenceRecord& record, const ProblemStore& store,
     const std::string_view message = report.message.view();
     const std::string_view lineAbove = report.hasLineAbove ? report.lineAbove.view() : "";
     const std::string_view line = recordLine(record, lineInRecord);
-    if (startsWithOneOf(message, kTermLineMessages)) {
+    const int code = reportCode(message);
+    if (isTermLineFault(code)) {
         std::string hint = relationSignHint(line);
         if (!hint.empty()) return hint;
     }
@@ -315,13 +306,13 @@ std::string hintFor(const SentenceRecord& record, const ProblemStore& store,
             return keywordHint(keyword, record.firstLine + lineInRecord - 1, line);
         }
     }
-    if (message.starts_with("46:")) return undeclaredNameHint(store, lineAbove);
-    if (message.starts_with("12:")) return twiceDeclaredHint(record);
-    if (message.starts_with("23:") || message.starts_with("29:")) return mixedTermHint(lineAbove);
-    if (message.starts_with("61:")) return longNameHint(line);
-    if (message.starts_with("53:")) return invalidCharacterHint(line);
-    if (message.starts_with("10:")) return misspeltIn(record, 3, "\\variables");
-    if (message.starts_with("15:")) {
+    if (code == 46) return undeclaredNameHint(store, lineAbove);
+    if (code == 12) return twiceDeclaredHint(record);
+    if (code == 23 || code == 29) return mixedTermHint(lineAbove);
+    if (code == 61) return longNameHint(line);
+    if (code == 53) return invalidCharacterHint(line);
+    if (code == 10) return misspeltIn(record, 3, "\\variables");
+    if (code == 15) {
         std::string hint = misspeltIn(record, 3, "\\conclusion");
         return hint.empty() ? misspeltIn(record, 3, "\\premises") : hint;
     }
