@@ -337,10 +337,26 @@ void decideInPipeline(Pipeline& pipeline) {
     }
 }
 
-// A plain str (not a Sentence of a file, not premises) as the UTF-8 bytes that the package's own
-// conversion gives: false for anything else, or for a text that only that conversion takes.
-bool plainTextBytes(py::handle item, std::string& bytes) {
-    if (!PyUnicode_CheckExact(item.ptr())) return false;
+// A plain str, or a Sentence of read(), as the UTF-8 bytes, file and line offset that the
+// package's own conversion gives; false for anything else, or for a text that only that
+// conversion takes.
+bool takeDirectly(py::handle item, py::handle sentenceType, SentenceInput& input) {
+    const bool plain = PyUnicode_CheckExact(item.ptr());
+    if (!plain && Py_TYPE(item.ptr()) != reinterpret_cast<PyTypeObject*>(sentenceType.ptr())) {
+        return false;
+    }
+    std::string file = "<string>";
+    int lineOffset = 0;
+    if (!plain) {
+        py::object named = item.attr("file");
+        py::object line = item.attr("line");
+        if (!(named.is_none() || PyUnicode_CheckExact(named.ptr())) ||
+            !PyLong_CheckExact(line.ptr())) {
+            return false;
+        }
+        if (!named.is_none()) file = named.cast<std::string>();
+        lineOffset = line.cast<int>() - 1;
+    }
     PyObject* encoded = PyUnicode_AsEncodedString(item.ptr(), "utf-8", "surrogateescape");
     if (encoded == nullptr) {
         PyErr_Clear();
@@ -349,16 +365,19 @@ bool plainTextBytes(py::handle item, std::string& bytes) {
     char* data = nullptr;
     Py_ssize_t size = 0;
     PyBytes_AsStringAndSize(encoded, &data, &size);
-    bytes.assign(data, static_cast<std::size_t>(size));
+    input.text.assign(data, static_cast<std::size_t>(size));
     Py_DECREF(encoded);
+    input.file = std::move(file);
+    input.lineOffset = lineOffset;
     return true;
 }
 
-// A plain str is taken as it is; for anything else, prepare(index, sentence) gives (bytes, file,
-// line offset), or None for a sentence not to decide. finish(index, sentence, outcome) makes the
-// result. jobs threads decide; the results keep the order.
-py::list decideMany(const py::list& sentences, const py::function& prepare,
-                    const py::function& finish, bool evidence, long searchLimit, int jobs) {
+// A plain str or a Sentence is taken directly; for anything else, prepare(index, sentence) gives
+// (bytes, file, line offset), or None for a sentence not to decide. finish(index, sentence,
+// outcome) makes the result. jobs threads decide; the results keep the order.
+py::list decideMany(const py::list& sentences, const py::handle& sentenceType,
+                    const py::function& prepare, const py::function& finish, bool evidence,
+                    long searchLimit, int jobs) {
     const std::size_t count = sentences.size();
     Pipeline pipeline;
     pipeline.inputs.resize(count);
@@ -382,8 +401,8 @@ py::list decideMany(const py::list& sentences, const py::function& prepare,
             SentenceInput& input = pipeline.inputs[i];
             input.evidence = evidence;
             input.searchLimit = searchLimit;
-            if (plainTextBytes(sentences[i], input.text)) {
-                input.file = "<string>";
+            if (takeDirectly(sentences[i], sentenceType, input)) {
+                // Taken as the package would take it.
             } else if (py::object entry = prepare(i, sentences[i]); entry.is_none()) {
                 input.skipped = true;
             } else {
@@ -530,8 +549,9 @@ PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine of lattice_horn; use the package lattice_horn, not this module.";
     module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
                py::arg("evidence"), py::arg("search_limit"));
-    module.def("decide_many", &decideMany, py::arg("sentences"), py::arg("prepare"),
-               py::arg("finish"), py::arg("evidence"), py::arg("search_limit"), py::arg("jobs"));
+    module.def("decide_many", &decideMany, py::arg("sentences"), py::arg("sentence_type"),
+               py::arg("prepare"), py::arg("finish"), py::arg("evidence"), py::arg("search_limit"),
+               py::arg("jobs"));
     module.attr("default_search_limit") = kDefaultSearchLimit;
     module.def("read_records", &readRecords, py::arg("text"));
     module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),

@@ -132,7 +132,8 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
         jobs = _core.hardware_threads
     if isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1:
         raise ValueError("jobs is a whole number from 1, or None")
-    given = {}  # by index: the _Input, or the SentenceError its reading gave; none for a str
+    given = {}  # by index: the _Input, or the SentenceError its reading gave; none when the
+    # engine took the sentence directly (a str or a Sentence)
 
     def prepare(index, sentence):
         try:
@@ -150,10 +151,11 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
     def finish(index, sentence, outcome):
         made = given.get(index)
         if made is None:
-            made = _Input(None, "<string>", 0, sentence)
+            made = _Input(None, None, 0, sentence)
         return made if isinstance(made, SentenceError) else _result(made, outcome)
 
-    results = _core.decide_many(list(sentences), prepare, finish, bool(evidence), limit, jobs)
+    results = _core.decide_many(list(sentences), Sentence, prepare, finish, bool(evidence), limit,
+                                jobs)
     if errors == "raise":
         for result in results:
             if isinstance(result, Exception):
