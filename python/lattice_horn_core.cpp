@@ -28,6 +28,7 @@
 #include "input/sentence_language.hpp"
 #include "input/sentence_reader.hpp"
 #include "input/sentence_stream.hpp"
+#include "verify/evidence_document.hpp"
 #include "verify/verify.hpp"
 
 namespace py = pybind11;
@@ -503,7 +504,9 @@ py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evi
                 outcome.message =
                     "the checker takes a data file's sentence; this is a sentence of the language";
             } else if (onlyRecord(input, record, outcome)) {
-                nlohmann::json evidence = nlohmann::json::parse(evidenceJson, nullptr, false);
+                // Read as the program's verify reads an evidence file: one way only.
+                nlohmann::json evidence;
+                const std::string unread = readEvidenceDocument(evidenceJson, evidence);
                 SentenceLines lines;
                 std::istringstream noInput;
                 std::ostringstream discarded;
@@ -518,8 +521,7 @@ py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evi
                     const int lineOffsetInText = input.lineOffset + record.firstLine - 1;
                     for (int& line : lines.premiseLineNumbers) line += lineOffsetInText;
                     lines.conclusionLineNumber += lineOffsetInText;
-                    fault = evidence.is_discarded() ? std::string("evidence: not JSON")
-                                                    : checkEvidence(lines, evidence);
+                    fault = unread.empty() ? checkEvidence(lines, evidence) : "evidence: " + unread;
                     outcome.kind = OutcomeKind::Holds;
                 } catch (const FatalReport& report) {
                     outcome.kind = OutcomeKind::SentenceFault;

@@ -77,7 +77,11 @@ def test_verify_checks_against_the_sentence_given(examples):
     assert "derivation" in lattice_horn.verify_fault(other, holding) or not lattice_horn.verify(
         other, holding)
     assert not lattice_horn.verify(other, holding)
-    assert "not JSON" in lattice_horn.verify_fault(HOLDING, "{not json")
+    assert lattice_horn.verify_fault(HOLDING, "{not json").startswith("evidence: ")
+    # A key given twice could be read two ways: the document is refused, whichever way is right.
+    text = holding.to_json()
+    twice = '{"verdict": "does not hold", ' + text.lstrip()[1:]
+    assert lattice_horn.verify(HOLDING, text) and not lattice_horn.verify(HOLDING, twice)
     # The checker reads the sentence again: one that the reader refuses is no sentence to check.
     malformed = data_file("Join bound", "a, b, c", ["a<c", "b<c", "a<(b"], "a+b<c")
     with pytest.raises(lattice_horn.SentenceError, match="78:"):
