@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "check/check_support.hpp"
+#include "support/fault_streams.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -226,6 +227,24 @@ TEST(CheckCommand, ExitStatusTellsWhatHappened) {
         EXPECT_EQ(run.status, c.status) << c.arguments[1];
         EXPECT_EQ(run.out, c.out) << c.arguments[1];
     }
+    // An output that takes no byte (a full disk), or whose flush fails: status 2 and a message.
+    for (const bool flushFails : {false, true}) {
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> arguments = {"lattice-horn", "check", "-j", jobs, "-"};
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            std::istringstream in(kHolds + kDoesNotHold);
+            FailingStream out(flushFails ? 1 << 20 : 0, flushFails);
+            std::ostringstream err;
+            const int status =
+                runCommandLine(static_cast<int>(arguments.size()), argv.data(), in, out, err);
+            EXPECT_EQ(status, 2) << jobs << " jobs, flush fails: " << flushFails;
+            EXPECT_NE(err.str().find("lattice-horn check: the output cannot be written\n"),
+                      std::string::npos)
+                << err.str();
+        }
+    }
 }
 
 TEST(CheckCommand, UsageErrorsGoToStandardErrorWithStatus2) {
@@ -355,6 +374,17 @@ TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
          "-:9: error: 10: \"\\variables\" is missing form file (hint: did you mean "
          "\"\\variables\"? "
          "line 4 reads \"\\Variables\")"},
+        // A keyword hint at its edit limit (two for "\premises"), and none one edit beyond it.
+        {linesOf(
+             {"\\name", "N", "\\variables", "a b", "\\primise", "\\conclusion", "a<b", "\\end"}),
+         "-:5: error: 53: invalid character at variables (hint: did you mean \"\\premises\"? line "
+         "5 reads \"\\primise\")"},
+        {linesOf({"\\name", "N", "\\variables", "a b", "\\primis", "\\conclusion", "a<b", "\\end"}),
+         "-:5: error: 53: invalid character at variables (hint: \"\\\" cannot stand in a name: "
+         "names are letters and digits, separated by spaces or commas)"},
+        // The last line without its line end is counted all the same.
+        {kHolds + "\\name\nN\n\\variables\na b\n\\premises\n\\conclusion\na<b",
+         "-:1: holds: Join bound\n-:17: error: 16: \"\\end\" is missing"},
         {linesOf(
              {"\\name", "N", "\\variables", "a b", "\\premise", "\\conclusion", "a<b", "\\end"}),
          "-:5: error: 53: invalid character at variables (hint: did you mean \"\\premises\"? line "
@@ -402,6 +432,10 @@ TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
         CommandRun run = runCommand({"check", "-"}, c.text);
         EXPECT_EQ(run.out, c.expected + "\n") << c.text;
     }
+    // A sentence cut off at the end of the stream carries no name of the sentence before it.
+    const CommandRun cut = runCommand({"check", "--format", "jsonl", "-"}, kHolds + "\\name\n");
+    EXPECT_NE(cut.out.find(R"("line":11,"name":"","verdict":"error")"), std::string::npos)
+        << cut.out;
 }
 
 TEST(CheckCommand, SeveralFilesInOrderEachWithItsOwnLines) {

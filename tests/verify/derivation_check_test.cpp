@@ -118,6 +118,12 @@ TEST(DerivationCheck, EachBrokenDerivationFailsWithItsOwnMessage) {
          "step 1: lhs \"a*c+b\" mixes * and + without parentheses"},
         {"a last step that is not the conclusion", [](json& d) { d.erase(6); },
          "step 6, the last: b*c<(b*c)+a is not the conclusion a*c<(b*c)+a"},
+        {"a last step with the conclusion's left side only",
+         [](json& d) {
+             d.erase(6);
+             d.erase(5);
+         },
+         "step 5, the last: a*c<b*c is not the conclusion a*c<(b*c)+a"},
         {"ids out of order", [](json& d) { d[1]["id"] = 3; },
          "step 2: id 3, the steps must be numbered 1, 2, 3, ... in order"},
         {"an id as a text", [](json& d) { d[0]["id"] = "1"; },
