@@ -2,6 +2,7 @@
 
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
+#include <graphviz/gvplugin.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,10 +22,26 @@ int keepMessage(char* message) {
     return 0;
 }
 
+}  // namespace
+
+// The two plugins that the drawing needs, linked into the program.
+extern "C" {
+extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
+extern gvplugin_library_t gvplugin_core_LTX_library;
+}
+
+namespace {
+
+// Only the linked plugins, none loaded from Graphviz's folder: the layout and the SVG are the same
+// wherever the program runs, and no font library is started.
 GVC_t* graphvizContext() {
+    static const lt_symlist_t builtins[] = {
+        {"gvplugin_dot_layout_LTX_library", &gvplugin_dot_layout_LTX_library},
+        {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
+        {nullptr, nullptr}};
     static GVC_t* context = [] {
         agseterrf(keepMessage);
-        return gvContext();
+        return gvContextPlugins(builtins, 0);
     }();
     return context;
 }
