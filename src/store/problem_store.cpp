@@ -98,25 +98,34 @@ std::size_t hintSlot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u >> 3
 
 std::size_t nextSlot(std::size_t slot) { return (slot + 1) % kHintSlots; }
 
-bool isNamed(const VarName& candidate, std::uint64_t key) { return nameKey(candidate) == key; }
+// Compared character by character: cheaper than making the candidate's key at every probe.
+bool isNamed(const VarName& candidate, std::string_view name) {
+    const std::size_t length = candidate.size();
+    if (length != name.size()) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (candidate.chars[i] != name[i]) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 VarIndex findVariable(const ProblemStore& store, std::string_view name) {
-    const std::uint64_t searched = nameKey(name.substr(0, kMaxNameLength));
+    const std::string_view searchedName = name.substr(0, kMaxNameLength);
+    const std::uint64_t searched = nameKey(searchedName);
     std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
     // A hint is trusted only for the name it holds now. Names are given in ascending number and
     // never twice, so the variable a whole search found first stays the first of that name.
     std::size_t slot = hintSlot(searched);
     for (std::size_t probe = 0; probe < kHintSlots && hints[slot] != 0; ++probe) {
         const VarIndex hint = hints[slot];
-        if (hint <= store.varCount && isNamed(store.variableTable[hint - 1], searched)) {
+        if (hint <= store.varCount && isNamed(store.variableTable[hint - 1], searchedName)) {
             return hint;
         }
         slot = nextSlot(slot);
     }
     for (int i = 1; i <= store.varCount; ++i) {
-        if (isNamed(store.variableTable[i - 1], searched)) {
+        if (isNamed(store.variableTable[i - 1], searchedName)) {
             // slot is the first free one, or the name's own when every slot is taken.
             hints[slot] = static_cast<VarIndex>(i);
             return hints[slot];
@@ -129,9 +138,9 @@ VarIndex indexVariableNames(const ProblemStore& store) {
     std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
     hints.fill(0);
     for (int v = 1; v <= store.varCount; ++v) {
-        const std::uint64_t name = nameKey(store.variableTable[v - 1]);
+        const std::string_view name = store.variableTable[v - 1].view();
         // At most 255 of the slots are taken: a free one always ends the search.
-        std::size_t slot = hintSlot(name);
+        std::size_t slot = hintSlot(nameKey(name));
         for (; hints[slot] != 0; slot = nextSlot(slot)) {
             if (isNamed(store.variableTable[hints[slot] - 1], name))
                 return static_cast<VarIndex>(v);
