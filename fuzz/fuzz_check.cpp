@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool lfRead = readNextSentence(lfStream, lfRecord);
         check(readNextSentence(crStream, crRecord) == lfRead);
         if (!lfRead) break;
-        check(lfRecord.text == crRecord.text && lfRecord.firstLine == crRecord.firstLine);
+        check(lfRecord.text == crRecord.text && lfRecord.firstLine == crRecord.firstLine &&
+              lfRecord.ctrlZLine == crRecord.ctrlZLine);
     }
     return 0;
 }

@@ -13,16 +13,25 @@
 #include "evidence/evidence.hpp"
 #include "fuzz_checks.hpp"
 #include "verify/checked_sentence.hpp"
+#include "verify/evidence_document.hpp"
 #include "verify/verify.hpp"
 
 using nlohmann::json;
 
 namespace {
 
-// The checker's answer on a document, which is all that may come of it: text, not a crash.
+// The checker's answer on a document, which is all that may come of it: text, not a crash. A
+// document it reads is one that every reader reads alike: no NUL byte, nothing after it, no key
+// twice (a plain parse that keeps the last of a repeated key gives the same document).
 void checkAnyDocument(const SentenceLines& lines, std::string_view text) {
-    json evidence = json::parse(text, nullptr, false);
-    if (evidence.is_discarded()) return;
+    json evidence;
+    const std::string refusal = readEvidenceDocument(std::string(text), evidence);
+    if (!refusal.empty()) {
+        check(refusal.starts_with("not JSON") && refusal.size() < 4096);
+        return;
+    }
+    check(text.find('\0') == std::string_view::npos);
+    check(json::parse(text) == evidence);
     std::string failure = checkEvidence(lines, evidence);
     check(failure.size() < 4096);
 }

@@ -297,11 +297,9 @@ std::string drawHasseDiagram(const std::filesystem::path& dotPath,
     if (!dotFile) return "the diagram " + dotPath.filename().string() + " cannot be read";
     const DrawnDiagram drawn = drawDiagram(graph);
     if (!drawn.why.empty()) return drawn.why;
-    const std::string& svg = drawn.svg;
-    std::ofstream svgFile(svgPath, std::ios::binary | std::ios::trunc);
-    svgFile.write(svg.data(), static_cast<std::streamsize>(svg.size()));
-    svgFile.close();
-    if (!svgFile) return "the picture " + svgPath.filename().string() + " cannot be written";
+    if (!writeWholeFile(svgPath, drawn.svg).empty()) {
+        return "the picture " + svgPath.filename().string() + " cannot be written";
+    }
     return {};
 }
 
