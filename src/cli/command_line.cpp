@@ -31,6 +31,7 @@ struct CheckArguments {
 struct VerifyArguments {
     std::string dataFile;
     std::string evidenceFile;
+    std::string sentence;  // given with -e in place of the data file; empty for none
 };
 
 OutputFormat formatNamed(const std::string& name) {
@@ -145,19 +146,31 @@ CLI::App* addVerifyCommand(CLI::App& app, VerifyArguments& arguments) {
         "verify",
         "Check the evidence that check --evidence wrote for a sentence, without the reduction or "
         "the closures. Exit status: 0 the evidence holds, 1 it does not, 2 a file cannot be used.");
-    verify
-        ->add_option("DATAFILE", arguments.dataFile,
-                     "The data file of the sentence; - is standard input")
-        ->required();
-    verify
-        ->add_option("EVIDENCE", arguments.evidenceFile,
-                     "The evidence, a .json file; - is standard input (not with DATAFILE -)")
-        ->required();
+    verify->add_option("DATAFILE", arguments.dataFile,
+                       "The data file or sentence file of the sentence; - is standard input");
+    verify->add_option("EVIDENCE", arguments.evidenceFile,
+                       "The evidence, a .json file; - is standard input (not with DATAFILE -)");
+    verify->add_option("-e,--sentence", arguments.sentence,
+                       "The sentence of the language itself, in place of DATAFILE");
     return verify;
 }
 
-int runVerifyCommand(const VerifyArguments& arguments, std::istream& in, std::ostream& out,
+int runVerifyCommand(VerifyArguments& arguments, std::istream& in, std::ostream& out,
                      std::ostream& err) {
+    if (!arguments.sentence.empty()) {
+        // With -e the one file given is the evidence.
+        if (arguments.evidenceFile.empty()) std::swap(arguments.dataFile, arguments.evidenceFile);
+        if (!arguments.dataFile.empty() || arguments.evidenceFile.empty()) {
+            err << "lattice-horn verify: with -e SENTENCE give the evidence alone\n";
+            return kUsageError;
+        }
+        return runVerifySentence(arguments.sentence, arguments.evidenceFile, in, out, err);
+    }
+    if (arguments.dataFile.empty() || arguments.evidenceFile.empty()) {
+        err << "lattice-horn verify: give DATAFILE and EVIDENCE, or -e SENTENCE and EVIDENCE\n"
+            << "Run with --help for more information.\n";
+        return kUsageError;
+    }
     return runVerify(arguments.dataFile, arguments.evidenceFile, in, out, err);
 }
 

@@ -96,26 +96,7 @@ std::size_t engineLength(const LanguageTerm& term) {
     return length;
 }
 
-void appendEngineText(std::string& out, const LanguageTerm& term) {
-    if (!isCompound(term)) {
-        out += term.name;
-        return;
-    }
-    const char sign = term.kind == LanguageTermKind::Meet ? '*' : '+';
-    for (std::size_t k = 0; k < term.operands.size(); ++k) {
-        if (k > 0) out += sign;
-        const bool group = isCompound(term.operands[k]);
-        if (group) out += '(';
-        appendEngineText(out, term.operands[k]);
-        if (group) out += ')';
-    }
-}
-
-std::string engineText(const LanguageTerm& term) {
-    std::string out;
-    appendEngineText(out, term);
-    return out;
-}
+std::string engineText(const LanguageTerm& term) { return fullyParenthesisedText(term); }
 
 // The user's reading of an engine term: every engine name replaced by what it stands for.
 LanguageTerm userTerm(const std::map<std::string, const LanguageTerm*>& meaning,

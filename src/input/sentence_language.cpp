@@ -506,9 +506,49 @@ LanguageParse parseLanguageSentence(std::string_view text) {
     return parse;
 }
 
+bool parseLanguageTerm(std::string_view text, LanguageTerm& term, LanguageError& error) {
+    LanguageSentence sentence;
+    Parser parser;
+    parser.wholeLine = text;
+    parser.text = text;
+    parser.sentence = &sentence;
+    tokenise(parser);
+    if (!parser.error) {
+        term = parseTerm(parser);
+        if (!parser.error && parser.peek().kind != TokenKind::End) {
+            parser.fail(parser.peek().offset, "unexpected " + shown(parser.peek().spelling));
+        }
+    }
+    if (!parser.error) return true;
+    error = *parser.error;
+    return false;
+}
+
 std::string languageTermText(const LanguageTerm& term, const LanguageSpelling& spelling) {
     std::string out;
     appendTerm(out, term, spelling);
+    return out;
+}
+
+std::string fullyParenthesisedText(const LanguageTerm& term) {
+    LanguageSpelling spelling;
+    spelling.join = "+";
+    spelling.meet = "*";
+    std::string out;
+    if (term.kind != LanguageTermKind::Meet && term.kind != LanguageTermKind::Join) {
+        appendTerm(out, term, spelling);
+        return out;
+    }
+    const char* sign = term.kind == LanguageTermKind::Meet ? "*" : "+";
+    for (std::size_t k = 0; k < term.operands.size(); ++k) {
+        if (k > 0) out += sign;
+        const LanguageTerm& operand = term.operands[k];
+        const bool group =
+            operand.kind == LanguageTermKind::Meet || operand.kind == LanguageTermKind::Join;
+        if (group) out += '(';
+        out += fullyParenthesisedText(operand);
+        if (group) out += ')';
+    }
     return out;
 }
 

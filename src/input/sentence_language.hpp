@@ -81,10 +81,15 @@ struct LanguageParse {
 constexpr int kMaxLanguageNesting = 200;
 
 LanguageParse parseLanguageSentence(std::string_view text);
+// One term alone, as the evidence holds it; false with the error when it is none.
+bool parseLanguageTerm(std::string_view text, LanguageTerm& term, LanguageError& error);
 
 // The term with only the parentheses that precedence needs: a join inside a meet, and a meet
 // inside a meet or a join inside a join (which the user grouped).
 std::string languageTermText(const LanguageTerm& term, const LanguageSpelling& spelling = {});
+// The term with every compound operand in parentheses, "*" and "+", no spaces: the form of the
+// data files, 0 and 1 written as such.
+std::string fullyParenthesisedText(const LanguageTerm& term);
 // "lhs <= rhs", ">=" and "=" kept as written.
 std::string languageRelationText(const LanguageRelation& relation,
                                  const LanguageSpelling& spelling = {});

@@ -25,6 +25,12 @@ bool readJsonIndex(const nlohmann::json& value, std::int64_t bound, std::int64_t
 // A value as it stands in the JSON, cut short for a message.
 std::string shownJson(const nlohmann::json& value);
 
+// Empty when the evidence is an object with the verdict "holds" or "does not hold", else why not.
+std::string verdictFault(const nlohmann::json& evidence);
+// For evidence with a verdict: empty when it has the derivation of "holds" or the countermodel of
+// "does not hold", and not the other; else why not.
+std::string evidenceKindFault(const nlohmann::json& evidence);
+
 // Empty when the countermodel is a lattice in which every premise holds and the conclusion
 // fails, else the first fault.
 std::string verifyCountermodel(const SentenceLines& lines, const CheckedSentence& terms,

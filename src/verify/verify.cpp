@@ -12,6 +12,7 @@
 #include "input/sentence_stream.hpp"
 #include "verify/evidence_checks.hpp"
 #include "verify/evidence_document.hpp"
+#include "verify/language_evidence_check.hpp"
 
 using nlohmann::json;
 
@@ -58,15 +59,36 @@ std::string shownJson(const json& value) {
     return text;
 }
 
-namespace {
-
-std::string checkHeader(const SentenceLines& lines, const json& evidence) {
+std::string verdictFault(const json& evidence) {
     if (!evidence.is_object()) return "evidence: not a JSON object";
     const json* verdict = jsonMember(evidence, "verdict");
     if (verdict == nullptr || !(*verdict == "holds" || *verdict == "does not hold")) {
         return "verdict: " + (verdict == nullptr ? std::string("missing") : shownJson(*verdict)) +
                ", not \"holds\" or \"does not hold\"";
     }
+    return {};
+}
+
+std::string evidenceKindFault(const json& evidence) {
+    const json& verdict = evidence["verdict"];
+    const bool holds = verdict == "holds";
+    const char* wanted = holds ? "derivation" : "countermodel";
+    const char* unwanted = holds ? "countermodel" : "derivation";
+    if (jsonMember(evidence, wanted) == nullptr) {
+        return "verdict: " + verdict.get<std::string>() + " comes with a " + wanted +
+               ", and there is none";
+    }
+    if (jsonMember(evidence, unwanted) != nullptr) {
+        return "verdict: " + verdict.get<std::string>() + " comes with no " + unwanted;
+    }
+    return {};
+}
+
+namespace {
+
+std::string checkHeader(const SentenceLines& lines, const json& evidence) {
+    std::string fault = verdictFault(evidence);
+    if (!fault.empty()) return fault;
     const json* file = jsonMember(evidence, "file");
     if (file == nullptr || !file->is_string()) return "file: missing or not a text";
     const json* line = jsonMember(evidence, "line");
@@ -80,17 +102,7 @@ std::string checkHeader(const SentenceLines& lines, const json& evidence) {
         return "name: " + shownJson(*name) + " is not the sentence's name " +
                shownJson(json(lines.name));
     }
-    bool holds = *verdict == "holds";
-    const char* wanted = holds ? "derivation" : "countermodel";
-    const char* unwanted = holds ? "countermodel" : "derivation";
-    if (jsonMember(evidence, wanted) == nullptr) {
-        return "verdict: " + verdict->get<std::string>() + " comes with a " + wanted +
-               ", and there is none";
-    }
-    if (jsonMember(evidence, unwanted) != nullptr) {
-        return "verdict: " + verdict->get<std::string>() + " comes with no " + unwanted;
-    }
-    return {};
+    return evidenceKindFault(evidence);
 }
 
 // Reads the sentence of a record with the program's own reader, which checks the sections, the
@@ -166,6 +178,21 @@ std::string countOf(std::int64_t count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
+// The evidence document; false, with the message on err, when it cannot be read or is no JSON.
+bool readEvidence(const std::string& evidenceFile, std::istream& standardInput, json& evidence,
+                  std::ostream& err) {
+    std::string evidenceText;
+    if (!readWholeFile(evidenceFile, standardInput, evidenceText)) {
+        err << "lattice-horn verify: " << evidenceFile << ": cannot be read\n";
+        return false;
+    }
+    if (std::string fault = readEvidenceDocument(evidenceText, evidence); !fault.empty()) {
+        err << "lattice-horn verify: " << evidenceFile << ": " << fault << "\n";
+        return false;
+    }
+    return true;
+}
+
 std::string describeVerified(const std::string& evidenceFile, const SentenceLines& lines,
                              const json& evidence) {
     std::string text = "verified: " + evidenceFile + ": " + lines.name + ": ";
@@ -196,15 +223,15 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile,
                "both\n";
         return kUsageError;
     }
-    std::string evidenceText;
-    if (!readWholeFile(evidenceFile, standardInput, evidenceText)) {
-        err << "lattice-horn verify: " << evidenceFile << ": cannot be read\n";
-        return kNotDecided;
-    }
     json evidence;
-    if (std::string fault = readEvidenceDocument(evidenceText, evidence); !fault.empty()) {
-        err << "lattice-horn verify: " << evidenceFile << ": " << fault << "\n";
-        return kNotDecided;
+    if (!readEvidence(evidenceFile, standardInput, evidence, err)) return kNotDecided;
+    if (isLanguageEvidence(evidence)) {
+        std::string source;
+        if (!readWholeFile(dataFile, standardInput, source)) {
+            err << "lattice-horn verify: " << dataFile << ": cannot be read\n";
+            return kNotDecided;
+        }
+        return verifyLanguageEvidence(dataFile, source, false, evidenceFile, evidence, out, err);
     }
     std::ifstream dataFileStream;
     std::istream* dataInput = nullptr;
@@ -231,4 +258,17 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile,
     }
     out << describeVerified(evidenceFile, lines, evidence) << "\n";
     return kAllHold;
+}
+
+int runVerifySentence(const std::string& sentence, const std::string& evidenceFile,
+                      std::istream& standardInput, std::ostream& out, std::ostream& err) {
+    json evidence;
+    if (!readEvidence(evidenceFile, standardInput, evidence, err)) return kNotDecided;
+    if (!isLanguageEvidence(evidence)) {
+        err << "lattice-horn verify: " << evidenceFile
+            << ": the evidence of a data file's sentence; give the data file\n";
+        return kNotDecided;
+    }
+    return verifyLanguageEvidence("<command line>", sentence, true, evidenceFile, evidence, out,
+                                  err);
 }

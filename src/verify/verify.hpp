@@ -26,3 +26,9 @@ std::string checkEvidence(const SentenceLines& lines, const nlohmann::json& evid
 // "-", standard input.
 int runVerify(const std::string& dataFile, const std::string& evidenceFile,
               std::istream& standardInput, std::ostream& out, std::ostream& err);
+
+// The command for a sentence of the language given with -e and its evidence; the statuses as
+// runVerify's. Evidence of a sentence of the language given with a FILE is checked by runVerify,
+// which reads the FILE as a sentence file.
+int runVerifySentence(const std::string& sentence, const std::string& evidenceFile,
+                      std::istream& standardInput, std::ostream& out, std::ostream& err);

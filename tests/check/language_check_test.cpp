@@ -111,6 +111,37 @@ TEST(LanguageCheck, EvidenceIsInTheUsersWords) {
     }
 }
 
+TEST(LanguageCheck, VerifyTakesTheSentenceOrItsFileAndRefusesAnother) {
+    ScratchDirectory scratch;
+    const fs::path laws = scratch.path / "laws.txt";
+    writeText(laws, "# two laws\nMeet: x*0 = 0\nx + 1 <= x\n");
+    const fs::path evidence = scratch.path / "evidence";
+    ASSERT_EQ(runCommand({"check", "--evidence", evidence.string(), laws.string(), "-e",
+                          "x <= y => x + y = y"})
+                  .status,
+              1);
+    const std::string holds = (evidence / "laws@1.json").string();
+    const std::string fails = (evidence / "laws@2.json").string();
+    EXPECT_EQ(runCommand({"verify", laws.string(), holds}).out,
+              "verified: " + holds +
+                  ": Meet: holds, a derivation of 4 steps (over bounded "
+                  "lattices)\n");
+    EXPECT_EQ(runCommand({"verify", laws.string(), fails}).out,
+              "verified: " + fails +
+                  ": x + 1 <= x: does not hold, a countermodel of 2 elements (over bounded "
+                  "lattices)\n");
+    const std::string given = (evidence / "command-line.json").string();
+    const CommandRun sentence = runCommand({"verify", "-e", "x <= y => x + y = y", given});
+    EXPECT_EQ(sentence.status, 0) << sentence.out << sentence.err;
+    // The evidence of one sentence is no evidence of another.
+    const CommandRun other = runCommand({"verify", "-e", "x <= y => x + y = x", given});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out.rfind("not verified: " + given + ": name:", 0), 0u) << other.out;
+    writeText(laws, "# two laws\nMeet: x*0 = x\nx + 1 <= x\n");
+    EXPECT_EQ(runCommand({"verify", laws.string(), holds}).status, 1);
+    EXPECT_EQ(runCommand({"verify", "-e", "a <= (b", given}).status, 2);
+}
+
 TEST(LanguageCheck, ConvertPrintsTheDataFilesWithTheNamesAbove) {
     const CommandRun run = runCommand({"convert", "Meet: x_1 = x_1 * y"});
     EXPECT_EQ(run.status, 0) << run.err;
