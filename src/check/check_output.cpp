@@ -50,6 +50,18 @@ void appendShown(std::string& output, std::string_view text) {
     }
 }
 
+// The line of a parse error and its caret line: tabs stay, so that the caret stands under its
+// character; every other control character is shown as an escape.
+void appendPointer(std::string& output, std::string_view pointer) {
+    std::size_t from = 0;
+    for (std::size_t at = 0; at <= pointer.size(); ++at) {
+        if (at < pointer.size() && pointer[at] != '\t' && pointer[at] != '\n') continue;
+        appendShown(output, pointer.substr(from, at - from));
+        if (at < pointer.size()) output += pointer[at];
+        from = at + 1;
+    }
+}
+
 void appendText(std::string& output, const ResultPlace& place, const SentenceResult& result) {
     appendShown(output, place.file);
     if (result.verdict == Verdict::Error) {
@@ -80,7 +92,7 @@ void appendText(std::string& output, const ResultPlace& place, const SentenceRes
         if (result.bounded) output += " (over bounded lattices)";
     }
     output += '\n';
-    output += result.errorPointer;
+    appendPointer(output, result.errorPointer);
 }
 
 // A field of a tab-separated line: tabs, line ends and backslashes written as escapes.

@@ -36,6 +36,11 @@ TEST(LanguageCheck, CommandLineSentencesAreDecidedInOrderAndAnErrorPoints) {
               "a v b <= c\n"
               "  ^\n"
               "<command line>:4: holds: Modular law\n");
+    // A control character of the line is shown as an escape, a tab kept for the caret.
+    EXPECT_EQ(runCommand({"check", "-e", "\ta <= \x1b"}).out,
+              "<command line>:1:7: error: unknown character \"\\x1b\"\n"
+              "\ta <= \\x1b\n"
+              "\t     ^\n");
     EXPECT_EQ(runCommand({"check", "-e", "a <= a"}).status, 0);
     EXPECT_EQ(runCommand({"check", "-e", "a <= b"}).status, 1);
     EXPECT_EQ(runCommand({"check"}).status, 2);
