@@ -8,6 +8,7 @@
 #include "base/whole_file.hpp"
 #include "evidence/evidence.hpp"
 #include "evidence/finite_lattice.hpp"
+#include "evidence/hasse_picture.hpp"
 
 using nlohmann::json;
 
@@ -335,26 +336,24 @@ std::string countermodelText(const json& evidence, const std::string& drawingNot
 
 // Labels are the user's names; a quote or a backslash in none of them, as names are letters,
 // digits, "_" and "'".
+// The same diagram as the engine's evidence, from the document's tables, in the user's names.
 std::string hasseDiagram(const json& model) {
     const int n = model["elements"].get<int>();
-    std::vector<std::string> names(static_cast<std::size_t>(n));
-    for (const auto& [name, element] : model["assignment"].items()) {
-        std::string& at = names[static_cast<std::size_t>(element.get<int>())];
-        at += (at.empty() ? "" : ", ") + name;
-    }
-    std::string dot = "digraph countermodel {\n  rankdir=BT;\n  node [shape=box, style=rounded];\n";
-    for (int e = 0; e < n; ++e) {
-        std::string label = std::to_string(e);
-        if (!names[static_cast<std::size_t>(e)].empty()) {
-            label += "\\n" + names[static_cast<std::size_t>(e)];
+    FiniteLattice lattice = emptyLattice(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const std::size_t at = static_cast<std::size_t>(i * n + j);
+            lattice.joinTable[at] = model["join"][i][j].get<std::uint16_t>();
+            lattice.meetTable[at] = model["meet"][i][j].get<std::uint16_t>();
         }
-        dot += "  e" + std::to_string(e) + " [label=\"" + label + "\"];\n";
     }
-    for (const json& pair : model["covers"]) {
-        dot += "  e" + std::to_string(pair[0].get<int>()) + " -> e" +
-               std::to_string(pair[1].get<int>()) + " [arrowhead=none];\n";
+    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(n));
+    for (const auto& [name, element] : model["assignment"].items()) {
+        names[static_cast<std::size_t>(element.get<int>())].push_back(name);
     }
-    return dot + "}\n";
+    std::vector<std::vector<std::string>> labels;
+    for (const std::vector<std::string>& at : names) labels.push_back(labelLines(at));
+    return hasseGraph(lattice, labels);
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view content,
