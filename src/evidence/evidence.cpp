@@ -11,6 +11,7 @@
 #include "evidence/countermodel.hpp"
 #include "evidence/derivation.hpp"
 #include "evidence/evidence_exports.hpp"
+#include "evidence/evidence_text.hpp"
 #include "evidence/hasse_picture.hpp"
 #include "input/sentence_reader.hpp"
 
@@ -116,37 +117,6 @@ EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, b
     return record;
 }
 
-// Lines for a person, each ended by CR LF as every text the program writes.
-struct TextLines {
-    std::string text;  // the lines so far
-    void line(std::string_view content = {}) {
-        text += content;
-        text += "\r\n";
-    }
-};
-
-std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-void writeTable(TextLines& out, const FiniteLattice& lattice, bool joins) {
-    const int n = lattice.size;
-    const std::size_t width = std::to_string(n - 1).size() + 1;
-    std::string header = padded(joins ? "+" : "*", width) + " |";
-    for (int j = 0; j < n; ++j) header += padded(std::to_string(j), width);
-    out.line(header);
-    out.line(std::string(width + 1, '-') + "+" +
-             std::string(width * static_cast<std::size_t>(n), '-'));
-    for (int i = 0; i < n; ++i) {
-        std::string row = padded(std::to_string(i), width) + " |";
-        for (int j = 0; j < n; ++j) {
-            row += padded(std::to_string(joins ? lattice.join(i, j) : lattice.meet(i, j)), width);
-        }
-        out.line(row);
-    }
-}
-
 // What the solver showed of the lattices smaller than the countermodel.
 std::string smallerSizesText(const Countermodel& model) {
     const int refuted = model.smallerSizesRefuted;
@@ -194,10 +164,10 @@ std::string countermodelText(const EvidenceRecord& record, const EvidencePlace& 
     out.line(covers);
     out.line();
     out.line("Join table:");
-    writeTable(out, lattice, true);
+    writeOperationTable(out, lattice, true);
     out.line();
     out.line("Meet table:");
-    writeTable(out, lattice, false);
+    writeOperationTable(out, lattice, false);
     out.line();
     out.line("Elements of the variables:");
     for (std::size_t u = 0; u < terms.userNames.size(); ++u) {

@@ -7,6 +7,7 @@
 
 #include "base/whole_file.hpp"
 #include "evidence/evidence.hpp"
+#include "evidence/evidence_text.hpp"
 #include "evidence/finite_lattice.hpp"
 #include "evidence/hasse_picture.hpp"
 
@@ -221,36 +222,6 @@ void appendUserDerivation(json& steps, const LanguageSentence& sentence,
     }
 }
 
-// Lines for a person, each ended by CR LF as every text the program writes.
-struct TextLines {
-    std::string text;  // the lines so far
-    void line(std::string_view content = {}) {
-        text += content;
-        text += "\r\n";
-    }
-};
-
-std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-void writeTable(TextLines& out, const json& table, const char* sign) {
-    const std::size_t n = table.size();
-    const std::size_t width = std::to_string(n == 0 ? 0 : n - 1).size() + 1;
-    std::string header = padded(sign, width) + " |";
-    for (std::size_t j = 0; j < n; ++j) header += padded(std::to_string(j), width);
-    out.line(header);
-    out.line(std::string(width + 1, '-') + "+" + std::string(width * n, '-'));
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string row = padded(std::to_string(i), width) + " |";
-        for (std::size_t j = 0; j < n; ++j) {
-            row += padded(std::to_string(table[i][j].get<int>()), width);
-        }
-        out.line(row);
-    }
-}
-
 void writeHeader(TextLines& out, const json& evidence, const char* verdict) {
     out.line("Sentence: " + evidence["name"].get<std::string>());
     out.line("As read: " + evidence["sentence"].get<std::string>());
@@ -302,11 +273,12 @@ std::string countermodelText(const json& evidence, const std::string& drawingNot
     }
     out.line(covers);
     out.line();
+    const FiniteLattice lattice = latticeOf(model);
     out.line("Join table:");
-    writeTable(out, model["join"], "+");
+    writeOperationTable(out, lattice, true);
     out.line();
     out.line("Meet table:");
-    writeTable(out, model["meet"], "*");
+    writeOperationTable(out, lattice, false);
     out.line();
     out.line("Elements of the variables:");
     for (const auto& [name, element] : model["assignment"].items()) {
