@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "evidence/evidence.hpp"
 #include "evidence_checks.hpp"
 #include "properties/lattice_sentences.hpp"
+#include "support/scratch_directory.hpp"
 #include "verify/verify.hpp"
 
 namespace {
@@ -211,7 +213,30 @@ TEST(LatticeSearch, TheLimitOfConflictsIsKept) {
         EXPECT_LE(model["construction"]["search_conflicts"].get<long>(), limit);
         EXPECT_LT(model["smaller_sizes_refuted"].get<int>(), 8);
         EXPECT_GE(model["elements"].get<int>(), 9);
+        // The text claims no smallest size that was not shown.
+        ScratchDirectory scratch;
+        DecidedSentence decided = decideForEvidence(dataFile);
+        EvidencePlace place{scratch.path, "atoms", "atoms.txt", decided.nameLine};
+        place.searchLimit = limit;
+        writeEvidence(*decided.store, *decided.lines, false, place);
+        std::ifstream file(scratch.path / "atoms.txt", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(text.find("No lattice with fewer elements"), std::string::npos) << text;
+        EXPECT_NE(text.find("were not all searched, so a smaller countermodel may exist."),
+                  std::string::npos)
+            << text;
     }
+    // With the whole search, the text says that the size is the smallest.
+    ScratchDirectory scratch;
+    DecidedSentence decided = decideForEvidence(dataFile);
+    EvidencePlace place{scratch.path, "atoms", "atoms.txt", decided.nameLine};
+    writeEvidence(*decided.store, *decided.lines, false, place);
+    std::ifstream file(scratch.path / "atoms.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(text.find("No lattice with fewer elements is a countermodel: the solver ruled out "
+                        "every lattice of up to 8 elements."),
+              std::string::npos)
+        << text;
 }
 
 // No clock: the same sentence gets the same countermodel beside threads that keep every core busy.
