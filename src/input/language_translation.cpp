@@ -122,8 +122,14 @@ std::map<std::string, const LanguageTerm*> meaningOf(const LanguageTranslation& 
     return meaning;
 }
 
+// Thrown when the variables pass the cap, far past the engine's limit: the sentence is refused,
+// and the rest of it need not be split. Below the cap the need is counted exactly.
+constexpr std::size_t kDefinitionCap = 4 * kEngineVariableLimit;
+struct TooManyVariables {};
+
 // A fresh variable d for the engine term t, with d<t and t<d; t fits a line.
 LanguageTerm define(Translator& translator, LanguageTerm term) {
+    if (translator.translation.names.size() >= kDefinitionCap) throw TooManyVariables{};
     const std::string name = freshName(translator, {}, "d", translator.nextDefinition);
     const std::string text = engineText(term);
     LanguageTerm variable;
@@ -138,42 +144,55 @@ LanguageTerm define(Translator& translator, LanguageTerm term) {
     return variable;
 }
 
-// Replaces subterms by definitional variables until the term's text fits the budget.
-void shorten(Translator& translator, LanguageTerm& term, std::size_t budget) {
-    while (isCompound(term) && engineLength(term) > budget) {
-        std::size_t longest = term.operands.size();
-        std::size_t longestLength = 0;
-        for (std::size_t k = 0; k < term.operands.size(); ++k) {
-            const LanguageTerm& operand = term.operands[k];
-            if (isCompound(operand) && engineLength(operand) > longestLength) {
-                longest = k;
-                longestLength = engineLength(operand);
-            }
-        }
-        if (longest < term.operands.size()) {
-            LanguageTerm& operand = term.operands[longest];
-            if (longestLength > budget) shorten(translator, operand, budget);
-            operand = define(translator, std::move(operand));
-            continue;
-        }
-        // Only variables are left: a run of them from the front becomes one operand, which the
-        // associativity of the operation allows.
-        LanguageTerm group;
-        group.kind = term.kind;
+// Replaces subterms by definitional variables until the term's text fits the budget, the
+// operands first; returns the length of its text.
+std::size_t shorten(Translator& translator, LanguageTerm& term, std::size_t budget) {
+    if (!isCompound(term)) return term.name.size();
+    // lengths[k]: the text of operand k as it stands in the term, parentheses included.
+    std::vector<std::size_t> lengths;
+    std::size_t total = term.operands.size() - 1;
+    for (LanguageTerm& operand : term.operands) {
+        lengths.push_back(shorten(translator, operand, budget) + (isCompound(operand) ? 2 : 0));
+        total += lengths.back();
+    }
+    if (total <= budget) return total;
+    // The longest compound operands go first: each is replaced by a name of a few characters.
+    std::vector<std::size_t> byLength;
+    for (std::size_t k = 0; k < term.operands.size(); ++k) {
+        if (isCompound(term.operands[k])) byLength.push_back(k);
+    }
+    std::stable_sort(byLength.begin(), byLength.end(),
+                     [&](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
+    for (std::size_t k : byLength) {
+        if (total <= budget) return total;
+        term.operands[k] = define(translator, std::move(term.operands[k]));
+        total -= lengths[k] - term.operands[k].name.size();
+        lengths[k] = term.operands[k].name.size();
+    }
+    // Only variables are left: runs of them from the front become one operand each, which the
+    // associativity of the operation allows.
+    while (total > budget) {
         std::size_t length = 0;
         std::size_t count = 0;
-        while (count < term.operands.size() - 1 &&
-               length + term.operands[count].name.size() + 1 <= budget) {
-            length += term.operands[count].name.size() + 1;
+        while (count < term.operands.size() - 1 && length + lengths[count] + 1 <= budget) {
+            length += lengths[count] + 1;
             ++count;
         }
         count = std::max<std::size_t>(count, 2);
-        group.operands.assign(term.operands.begin(),
-                              term.operands.begin() + static_cast<std::ptrdiff_t>(count));
-        term.operands.erase(term.operands.begin(),
-                            term.operands.begin() + static_cast<std::ptrdiff_t>(count));
+        LanguageTerm group;
+        group.kind = term.kind;
+        const auto end = term.operands.begin() + static_cast<std::ptrdiff_t>(count);
+        group.operands.assign(std::make_move_iterator(term.operands.begin()),
+                              std::make_move_iterator(end));
+        term.operands.erase(term.operands.begin(), end);
         term.operands.insert(term.operands.begin(), define(translator, std::move(group)));
+        std::size_t removed = count - 1;
+        for (std::size_t k = 0; k < count; ++k) removed += lengths[k];
+        lengths.erase(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(count));
+        lengths.insert(lengths.begin(), term.operands.front().name.size());
+        total = total - removed + lengths.front();
     }
+    return total;
 }
 
 // The two sides of a line that must fit: each side within the side budget, both within the line.
@@ -323,9 +342,26 @@ LanguageTerm parseEngineTerm(std::string_view text) {
     return term;
 }
 
+LanguageTranslation translateWithinLimits(const LanguageSentence& sentence);
+
 }  // namespace
 
 LanguageTranslation translateSentence(const LanguageSentence& sentence) {
+    try {
+        return translateWithinLimits(sentence);
+    } catch (const TooManyVariables&) {
+        LanguageTranslation refused;
+        refused.userVariables = static_cast<int>(sentence.variables.size());
+        refused.limitError = "the sentence needs more than " + std::to_string(kDefinitionCap) +
+                             " variables, " + std::to_string(refused.userVariables) +
+                             " of them yours; the limit is " + std::to_string(kEngineVariableLimit);
+        return refused;
+    }
+}
+
+namespace {
+
+LanguageTranslation translateWithinLimits(const LanguageSentence& sentence) {
     LanguageTranslation translation;
     Translator translator{sentence, translation, {}, {}, {}, {}, 1, 1, {}};
     translation.userVariables = static_cast<int>(sentence.variables.size());
@@ -351,6 +387,25 @@ LanguageTranslation translateSentence(const LanguageSentence& sentence) {
         greatest.kind = LanguageTermKind::Greatest;
         declare(translator, translator.least, std::move(least), false);
         declare(translator, translator.greatest, std::move(greatest), false);
+    }
+
+    // Every line of a data file gives at least one reduced premise, and the lines hold at least
+    // the text of the sentence's terms: a sentence far past the limits is refused before it is
+    // split, which would take long.
+    std::size_t termText = 0;
+    for (const LanguageRelation& premise : sentence.premises) {
+        for (const LanguageRelation& inequality : inequalitiesOf(premise)) {
+            termText += engineLength(engineTerm(translator, inequality.lhs)) +
+                        engineLength(engineTerm(translator, inequality.rhs)) + 1;
+        }
+    }
+    termText += engineLength(engineTerm(translator, sentence.conclusion.lhs)) +
+                engineLength(engineTerm(translator, sentence.conclusion.rhs)) + 1;
+    if (termText > static_cast<std::size_t>(kEnginePremiseLimit + 1) * (kLineBudget + 1)) {
+        translation.limitError =
+            "the sentence needs more than " + std::to_string(kEnginePremiseLimit) +
+            " reduced premises; the limit is " + std::to_string(kEnginePremiseLimit);
+        return translation;
     }
 
     // The user's premises, each inequality on a line that fits.
@@ -397,7 +452,7 @@ LanguageTranslation translateSentence(const LanguageSentence& sentence) {
 
     // Both engine sentences declare every variable; each holds only the definitions it uses.
     const std::string variables = variablesLines(translation);
-    const int declared = static_cast<int>(translation.names.size());
+    const int withDefinitions = static_cast<int>(translation.names.size());
     for (std::size_t c = 0; c < conclusions.size(); ++c) {
         const Conclusion& conclusion = conclusions[c];
         const std::size_t ownTo = c + 1 < conclusions.size() ? conclusions[c + 1].definitionsBefore
@@ -422,10 +477,11 @@ LanguageTranslation translateSentence(const LanguageSentence& sentence) {
             countReduction(count, *side, LanguageTerm{});
         }
         engine.conclusion = engineText(conclusion.lhs) + "<" + engineText(conclusion.rhs);
-        engine.variables = declared + static_cast<int>(std::min(count.auxiliaries, kCountCap));
+        engine.variables =
+            withDefinitions + static_cast<int>(std::min(count.auxiliaries, kCountCap));
         engine.reducedPremises = static_cast<int>(std::min(count.reduced, kCountCap));
         if (translation.limitError.empty()) {
-            translation.limitError = limitMessage(translation, declared + count.auxiliaries,
+            translation.limitError = limitMessage(translation, withDefinitions + count.auxiliaries,
                                                   count.reduced, count.capped());
         }
         engine.dataFile = std::string("\\name\r\n") + nameLine(languageSentenceName(sentence)) +
@@ -438,6 +494,8 @@ LanguageTranslation translateSentence(const LanguageSentence& sentence) {
     }
     return translation;
 }
+
+}  // namespace
 
 LanguageTerm userTermOf(const LanguageTranslation& translation, std::string_view engineText) {
     return userTerm(meaningOf(translation), parseEngineTerm(engineText));

@@ -234,6 +234,20 @@ TEST(SentenceLanguage, LimitsOfTheEngineNameWhatTheSentenceNeeds) {
     for (int k = 1; k < 300; ++k) join += "+a" + std::to_string(k);
     EXPECT_EQ(translateSentence(parsed(join + " <= b")).limitError,
               "the sentence needs 307 variables, 301 of them yours; the limit is 255");
+    // A sentence whose text alone needs more lines than the premises the engine can take is
+    // refused before anything is split.
+    std::string huge = "a";
+    for (int k = 0; k < 70000; ++k) huge += k % 2 == 0 ? "+b" : "*a";
+    EXPECT_EQ(translateSentence(parsed(huge + " <= a")).limitError,
+              "the sentence needs more than 500 reduced premises; the limit is 500");
+    // A sentence far past the limit is not split to the end.
+    std::string many;
+    for (int k = 0; k < 8000; ++k) {
+        many += (k > 0 ? " + " : "") + std::string("x") + std::to_string(k % 60) + "*x" +
+                std::to_string((k * 7 + 1) % 60);
+    }
+    EXPECT_EQ(translateSentence(parsed(many + " <= x1")).limitError,
+              "the sentence needs more than 1020 variables, 60 of them yours; the limit is 255");
     // Each premise a+b <= c is two reduced premises.
     std::string premises = "a+b <= c";
     for (int k = 1; k < 251; ++k) premises += ", a+b <= c";
