@@ -29,6 +29,7 @@
 #include "input/sentence_reader.hpp"
 #include "input/sentence_stream.hpp"
 #include "verify/evidence_document.hpp"
+#include "verify/language_evidence_check.hpp"
 #include "verify/verify.hpp"
 
 namespace py = pybind11;
@@ -161,24 +162,39 @@ void languageFault(const SentenceInput& input, const LanguageLine& line, std::si
 // A sentence of the language: parsed, translated into the engine's sentences and decided. Without
 // evidence, the engine sentences are decided on the thread's own store, as the check mode does;
 // with it, as the language's in-process decision makes the evidence in the user's words.
-void decideLanguage(const SentenceInput& input, Outcome& outcome) {
+// The one sentence of a text in the language, or false with the fault in outcome: a text of
+// several sentences is refused, since one is decided or checked at a time.
+bool parseOnlyLanguageSentence(const SentenceInput& input, LanguageLine& line,
+                               LanguageSentence& sentence, Outcome& outcome) {
     std::vector<LanguageLine> lines = languageLines(input.text);
     if (lines.size() > 1) {
         languageFault(input, lines[1], 0,
                       "the text holds " + std::to_string(lines.size()) +
                           " sentences, and one is decided at a time: read() or decide_many()",
                       "", outcome);
-        return;
+        return false;
     }
-    if (lines.empty()) lines.push_back(LanguageLine{input.text, {LinePiece{0, 1, input.text}}});
-    const LanguageLine& line = lines.front();
-    const LanguageParse parse = parseLanguageSentence(line.text);
+    line = lines.empty() ? LanguageLine{input.text, {LinePiece{0, 1, input.text}}} : lines.front();
+    LanguageParse parse = parseLanguageSentence(line.text);
     if (!parse.ok) {
         languageFault(input, line, parse.error.offset, parse.error.message, parse.error.hint,
                       outcome);
-        return;
+        return false;
     }
-    const LanguageSentence& sentence = parse.sentence;
+    sentence = std::move(parse.sentence);
+    return true;
+}
+
+bool parseOnlyLanguageSentence(const SentenceInput& input, LanguageSentence& sentence,
+                               Outcome& outcome) {
+    LanguageLine line;
+    return parseOnlyLanguageSentence(input, line, sentence, outcome);
+}
+
+void decideLanguage(const SentenceInput& input, Outcome& outcome) {
+    LanguageLine line;
+    LanguageSentence sentence;
+    if (!parseOnlyLanguageSentence(input, line, sentence, outcome)) return;
     const int firstLine = input.lineOffset + line.pieces.front().line;
     auto sentenceFault = [&](std::string message) {
         outcome.kind = OutcomeKind::SentenceFault;
@@ -498,11 +514,16 @@ py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evi
         try {
             SentenceRecord record;
             if (isSentenceFileText(input.text)) {
-                // The checker reads the terms of data files; the evidence of a sentence of the
-                // language is in the user's words, which it cannot read.
-                outcome.kind = OutcomeKind::SentenceFault;
-                outcome.message =
-                    "the checker takes a data file's sentence; this is a sentence of the language";
+                // The evidence of a sentence of the language is in the user's words: the checker
+                // of such evidence reads it against the sentence's own terms.
+                LanguageSentence sentence;
+                if (parseOnlyLanguageSentence(input, sentence, outcome)) {
+                    nlohmann::json evidence;
+                    const std::string unread = readEvidenceDocument(evidenceJson, evidence);
+                    fault = unread.empty() ? checkLanguageEvidence(sentence, evidence)
+                                           : "evidence: " + unread;
+                    outcome.kind = OutcomeKind::Holds;
+                }
             } else if (onlyRecord(input, record, outcome)) {
                 // Read as the program's verify reads an evidence file: one way only.
                 nlohmann::json evidence;

@@ -49,13 +49,20 @@ def rename(document):
 
 FAILING = data_file("Distributive", "a, b, c", [], "a*(b+c)<(a*b)+(a*c)")
 HOLDING = data_file("Join bound", "a, b, c", ["a<c", "b<c"], "a+b<c")
+# The same two sentences in the language: their evidence is in the user's words.
+FAILING_LANGUAGE = "Distributive: x*(y+z) <= x*y + x*z"
+HOLDING_LANGUAGE = "Join bound: a <= c, b <= c => a + b <= c"
 
 
 @pytest.mark.parametrize(
     "sentence, change",
     [(FAILING, move_variable), (FAILING, swap_join_entry), (FAILING, drop_a_cover),
      (FAILING, flip_the_verdict), (FAILING, rename), (HOLDING, change_a_rule),
-     (HOLDING, drop_a_step), (HOLDING, flip_the_verdict)],
+     (HOLDING, drop_a_step), (HOLDING, flip_the_verdict),
+     (FAILING_LANGUAGE, move_variable), (FAILING_LANGUAGE, swap_join_entry),
+     (FAILING_LANGUAGE, drop_a_cover), (FAILING_LANGUAGE, flip_the_verdict),
+     (HOLDING_LANGUAGE, change_a_rule), (HOLDING_LANGUAGE, drop_a_step),
+     (HOLDING_LANGUAGE, flip_the_verdict)],
 )
 def test_verify_refuses_a_changed_document(sentence, change):
     result = lattice_horn.decide(sentence)
@@ -86,9 +93,13 @@ def test_verify_checks_against_the_sentence_given(examples):
     malformed = data_file("Join bound", "a, b, c", ["a<c", "b<c", "a<(b"], "a+b<c")
     with pytest.raises(lattice_horn.SentenceError, match="78:"):
         lattice_horn.verify(malformed, holding)
-    # The evidence of a sentence of the language is in the user's words, which it cannot read.
-    with pytest.raises(lattice_horn.SentenceError, match="checker takes a data file"):
-        lattice_horn.verify("a <= c, b <= c => a + b <= c", holding)
+    # The evidence of a data file's sentence is no evidence of a sentence of the language, which
+    # the checker reads in the user's words; a sentence the parser refuses is no sentence to check.
+    assert not lattice_horn.verify(HOLDING_LANGUAGE, holding)
+    assert lattice_horn.verify(HOLDING_LANGUAGE, lattice_horn.decide(HOLDING_LANGUAGE))
+    with pytest.raises(lattice_horn.SentenceError) as refused:
+        lattice_horn.verify("a <= (c", lattice_horn.decide(HOLDING_LANGUAGE))
+    assert refused.value.column == 6
     unreadable = data_file("n", "a, b", [], "a<b").replace("\\end", "\\edn")
     with pytest.raises(lattice_horn.SentenceError, match="17:"):
         lattice_horn.verify(unreadable, holding)
