@@ -271,9 +271,13 @@ std::string variablesLines(const LanguageTranslation& translation) {
     return lines;
 }
 
-// The name line holds no comment sign and fits a line.
+// The name line holds no comment sign, no Ctrl-Z (which would end the data file) and no other
+// control character, and it fits a line.
 std::string nameLine(std::string name) {
-    std::replace(name.begin(), name.end(), '{', '(');
+    for (char& c : name) {
+        if (c == '{') c = '(';
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    }
     if (name.size() > 200) name.resize(200);
     return name;
 }

@@ -487,11 +487,9 @@ LanguageParse parseLanguageSentence(std::string_view text) {
     const std::size_t colon = nameColon(text);
     if (colon != std::string_view::npos) {
         parse.sentence.name = trimmed(text.substr(0, colon));
+        if (parse.sentence.name.empty()) parser.fail(colon, "no name before the colon");
         body = text.substr(colon + 1);
         parser.base = colon + 1;
-        if (parse.sentence.name.empty()) {
-            parser.fail(colon, "no name before the colon");
-        }
     }
     parser.text = body;
     if (!parser.error) tokenise(parser);

@@ -39,6 +39,8 @@ const VerdictCase kVerdicts[] = {
     {"1 <= 0", LanguageVerdict::DoesNotHold},
     {"x*y = 0, x+y = 1 => x = 1", LanguageVerdict::DoesNotHold},
     {"x*y = 0, x+y = 1, y = 0 => x = 1", LanguageVerdict::Holds},
+    // A name with characters that a data file's name line cannot hold as they are.
+    {"A {comment} and a Ctrl-Z \x1a: a <= a", LanguageVerdict::Holds},
 };
 
 TEST(LanguageDecision, EachSentenceGetsItsVerdict) {

@@ -123,6 +123,7 @@ const ErrorCase kErrors[] = {
     {"", 1, "empty sentence", ""},
     {"   ", 4, "empty sentence", ""},
     {"Name only:", 11, "empty sentence", ""},
+    {" : a <= b", 2, "no name before the colon", ""},
     {"a v b <= c", 3, "\"v\" stands between two operands",
      "join is \"+\" or \"∨\"; \"v\" is a variable's name"},
     {"a b <= c", 3, "missing operator between \"a\" and \"b\"", ""},
