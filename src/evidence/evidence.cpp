@@ -117,27 +117,6 @@ EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, b
     return record;
 }
 
-// What the solver showed of the lattices smaller than the countermodel.
-std::string smallerSizesText(const Countermodel& model) {
-    const int refuted = model.smallerSizesRefuted;
-    const int size = model.lattice.size;
-    if (refuted >= size - 1) {
-        if (size == 2) {
-            return "No lattice with fewer elements is a countermodel: in a lattice of one element "
-                   "every inequality holds.";
-        }
-        return "No lattice with fewer elements is a countermodel: the solver ruled out every "
-               "lattice of up to " +
-               std::to_string(refuted) + " elements.";
-    }
-    std::string text = refuted <= 1 ? std::string("The solver ruled out no smaller lattice")
-                                    : "The solver ruled out every lattice of up to " +
-                                          std::to_string(refuted) + " elements";
-    return text + "; lattices of " + std::to_string(refuted + 1) +
-           (refuted + 1 == size - 1 ? "" : " to " + std::to_string(size - 1)) +
-           " elements were not all searched, so a smaller countermodel may exist.";
-}
-
 std::string countermodelText(const EvidenceRecord& record, const EvidencePlace& place,
                              const std::string& drawingNote) {
     const SentenceTerms& terms = record.terms;
@@ -188,7 +167,7 @@ std::string countermodelText(const EvidenceRecord& record, const EvidencePlace& 
     out.line("Conclusion, failing:");
     out.line(inequalityLine(countermodel["conclusion"], false));
     out.line();
-    out.line(smallerSizesText(model));
+    out.line(smallerSizesText(model.smallerSizesRefuted, lattice.size));
     out.line(model.note);
     out.line();
     if (drawingNote.empty()) {
@@ -259,19 +238,6 @@ int nameLineOf(std::string_view text) {
 }
 
 }  // namespace
-
-std::string drawHasseDiagram(const std::filesystem::path& dotPath,
-                             const std::filesystem::path& svgPath) {
-    std::ifstream dotFile(dotPath, std::ios::binary);
-    const std::string graph{std::istreambuf_iterator<char>(dotFile), {}};
-    if (!dotFile) return "the diagram " + dotPath.filename().string() + " cannot be read";
-    const DrawnDiagram drawn = drawDiagram(graph);
-    if (!drawn.why.empty()) return drawn.why;
-    if (!writeWholeFile(svgPath, drawn.svg).empty()) {
-        return "the picture " + svgPath.filename().string() + " cannot be written";
-    }
-    return {};
-}
 
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place) {

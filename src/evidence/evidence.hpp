@@ -53,11 +53,6 @@ nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bo
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place);
 
-// Draws a picture's .dot file as its .svg with Graphviz's library; empty when the .svg was
-// written, else why not.
-std::string drawHasseDiagram(const std::filesystem::path& dotPath,
-                             const std::filesystem::path& svgPath);
-
 // One sentence decided in process with every hook that the evidence needs, from the text of a data
 // file (CR LF line ends). The store stays valid as long as this record does.
 struct DecidedSentence {

@@ -5,8 +5,6 @@
 
 #include "evidence/hasse_picture.hpp"
 
-namespace {
-
 // A Python string literal.
 std::string pythonText(const std::string& text) {
     std::string literal = "\"";
@@ -20,6 +18,8 @@ std::string pythonText(const std::string& text) {
     }
     return literal + "\"";
 }
+
+namespace {
 
 // One line of a comment, whatever the name holds.
 std::string commentText(std::string text) {
@@ -39,7 +39,8 @@ std::string sageTerm(const TermPool& pool, int term) {
     return text + "])";
 }
 
-// Text for LaTeX's text mode: its special characters escaped.
+}  // namespace
+
 std::string texText(const std::string& text) {
     static const std::map<char, std::string> escapes = {{'\\', "\\textbackslash{}"},
                                                         {'{', "\\{"},
@@ -61,6 +62,8 @@ std::string texText(const std::string& text) {
     return result;
 }
 
+namespace {
+
 std::string texTerm(const TermPool& pool, int term) {
     const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
     if (node.kind == TreeKind::Variable) return "\\textit{" + texText(node.name) + "}";
@@ -75,25 +78,25 @@ std::string texTerm(const TermPool& pool, int term) {
     return text;
 }
 
-std::string texInequality(const TermPool& pool, std::pair<int, int> sides, bool holds = true) {
-    return "$" + texTerm(pool, sides.first) + (holds ? " \\leq " : " \\not\\leq ") +
-           texTerm(pool, sides.second) + "$";
+ExportInequality texSides(const TermPool& pool, std::pair<int, int> sides) {
+    return {texTerm(pool, sides.first), texTerm(pool, sides.second)};
+}
+
+std::string texInequality(const ExportInequality& sides, bool holds = true) {
+    return "$" + sides.first + (holds ? " \\leq " : " \\not\\leq ") + sides.second + "$";
 }
 
 std::string texHeader(const ExportSource& source, const std::string& verdict) {
     return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{tikz}\n"
            "\\begin{document}\n\\section*{" +
-           texText(source.name) + "}\nData file \\texttt{" + texText(source.dataFile) + "}, line " +
-           std::to_string(source.line) + ". " + verdict + "\n\n";
+           texText(source.name) + "}\n" + source.fileKind + " \\texttt{" +
+           texText(source.dataFile) + "}, line " + std::to_string(source.line) + ". " + verdict +
+           "\n\n";
 }
 
-std::string texDiagram(const SentenceTerms& terms, const Countermodel& model,
+std::string texDiagram(const FiniteLattice& lattice,
+                       const std::vector<std::vector<std::string>>& names,
                        const std::vector<std::pair<double, double>>& positions) {
-    const FiniteLattice& lattice = model.lattice;
-    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(lattice.size));
-    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
-        names[static_cast<std::size_t>(model.elementOfUser[u])].push_back(terms.userNames[u]);
-    }
     // Elements of one level side by side, centred, in the order of their numbers.
     const std::vector<int> levels = elementLevels(lattice);
     std::map<int, std::vector<int>> byLevel;
@@ -127,8 +130,8 @@ std::string texDiagram(const SentenceTerms& terms, const Countermodel& model,
     return text + "\\end{tikzpicture}\n\\end{center}\n\n";
 }
 
-std::string ruleText(const DerivationStep& step) {
-    std::string text(ruleName(step.rule));
+std::string ruleText(const ExportStep& step) {
+    std::string text = step.rule;
     for (std::size_t u = 0; u < step.uses.size(); ++u) {
         text += (u == 0 ? " from " : ", ") + std::to_string(step.uses[u]);
     }
@@ -163,9 +166,10 @@ std::string tptpBelow(const TermPool& pool, std::pair<int, int> sides) {
 
 }  // namespace
 
-std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
-                       const ExportSource& source) {
-    const FiniteLattice& lattice = model.lattice;
+std::string sageScriptOf(const FiniteLattice& lattice,
+                         const std::vector<std::pair<std::string, int>>& variables,
+                         const std::vector<ExportInequality>& premises,
+                         const ExportInequality& conclusion, const ExportSource& source) {
     std::string text = "# A countermodel of the sentence " + commentText(source.name) + " (" +
                        commentText(source.dataFile) + ", line " + std::to_string(source.line) +
                        "), written by lattice-horn: a lattice of " + std::to_string(lattice.size) +
@@ -181,51 +185,86 @@ std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
         first = false;
     }
     text += "]))\nv = {";
-    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
-        text += (u == 0 ? "" : ", ") + pythonText(terms.userNames[u]) + ": " +
-                std::to_string(model.elementOfUser[u]);
+    for (std::size_t u = 0; u < variables.size(); ++u) {
+        text += (u == 0 ? "" : ", ") + pythonText(variables[u].first) + ": " +
+                std::to_string(variables[u].second);
     }
     text += "}\n# Every premise holds and the conclusion fails.\n";
-    for (std::size_t k = 0; k < terms.premises.size(); ++k) {
-        const auto [lhs, rhs] = terms.premises[k];
-        text += "assert L.le(" + sageTerm(terms.pool, lhs) + ", " + sageTerm(terms.pool, rhs) +
-                "), " + pythonText("premise " + std::to_string(k + 1)) + "\n";
+    for (std::size_t k = 0; k < premises.size(); ++k) {
+        text += "assert L.le(" + premises[k].first + ", " + premises[k].second + "), " +
+                pythonText("premise " + std::to_string(k + 1)) + "\n";
     }
-    text += "assert not L.le(" + sageTerm(terms.pool, terms.conclusion.first) + ", " +
-            sageTerm(terms.pool, terms.conclusion.second) + "), \"conclusion\"\n";
+    text +=
+        "assert not L.le(" + conclusion.first + ", " + conclusion.second + "), \"conclusion\"\n";
     return text;
+}
+
+std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
+                       const ExportSource& source) {
+    std::vector<std::pair<std::string, int>> variables;
+    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+        variables.emplace_back(terms.userNames[u], model.elementOfUser[u]);
+    }
+    std::vector<ExportInequality> premises;
+    for (const auto& [lhs, rhs] : terms.premises) {
+        premises.emplace_back(sageTerm(terms.pool, lhs), sageTerm(terms.pool, rhs));
+    }
+    return sageScriptOf(model.lattice, variables, premises,
+                        {sageTerm(terms.pool, terms.conclusion.first),
+                         sageTerm(terms.pool, terms.conclusion.second)},
+                        source);
+}
+
+std::string texCountermodelOf(const FiniteLattice& lattice,
+                              const std::vector<std::vector<std::string>>& names,
+                              const std::vector<ExportInequality>& premises,
+                              const ExportInequality& conclusion, const ExportSource& source,
+                              const std::vector<std::pair<double, double>>& positions) {
+    std::string text =
+        texHeader(source, "The Horn sentence does not hold in all " + source.lattices +
+                              ": in the lattice below, of " + std::to_string(lattice.size) +
+                              " elements, every premise holds and the conclusion "
+                              "fails.");
+    text += texDiagram(lattice, names, positions);
+    text += "\\noindent Premises:";
+    if (premises.empty()) text += " none.";
+    for (const ExportInequality& premise : premises) text += "\\\\\n" + texInequality(premise);
+    text += "\\\\\nConclusion, failing:\\\\\n" + texInequality(conclusion, false) + "\n";
+    return text + "\\end{document}\n";
+}
+
+std::string texDerivationOf(const std::vector<ExportStep>& steps, const ExportSource& source) {
+    std::string text = texHeader(source, "The Horn sentence holds in all " + source.lattices +
+                                             ": a derivation in " + std::to_string(steps.size()) +
+                                             " steps, each a premise or a rule of lattices "
+                                             "applied to earlier steps.");
+    text += "\\begin{enumerate}\n";
+    for (const ExportStep& step : steps) {
+        text += "  \\item " + texInequality(step.sides) + " \\hfill (" + ruleText(step) + ")\n";
+    }
+    return text + "\\end{enumerate}\n\\end{document}\n";
 }
 
 std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
                         const std::vector<DerivationStep>* steps, const ExportSource& source,
                         const std::vector<std::pair<double, double>>& positions) {
-    std::string text;
     if (model != nullptr) {
-        text = texHeader(source,
-                         "The Horn sentence does not hold in all lattices: in the lattice "
-                         "below, of " +
-                             std::to_string(model->lattice.size) +
-                             " elements, every premise holds and the conclusion fails.");
-        text += texDiagram(terms, *model, positions);
-        text += "\\noindent Premises:";
-        if (terms.premises.empty()) text += " none.";
-        for (const auto& premise : terms.premises)
-            text += "\\\\\n" + texInequality(terms.pool, premise);
-        text += "\\\\\nConclusion, failing:\\\\\n" +
-                texInequality(terms.pool, terms.conclusion, false) + "\n";
-    } else {
-        text = texHeader(source, "The Horn sentence holds in all lattices: a derivation in " +
-                                     std::to_string(steps->size()) +
-                                     " steps, each a premise or a rule of lattices applied to "
-                                     "earlier steps.");
-        text += "\\begin{enumerate}\n";
-        for (const DerivationStep& step : *steps) {
-            text += "  \\item " + texInequality(terms.pool, {step.lhs, step.rhs}) + " \\hfill (" +
-                    ruleText(step) + ")\n";
+        std::vector<std::vector<std::string>> names(static_cast<std::size_t>(model->lattice.size));
+        for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
+            names[static_cast<std::size_t>(model->elementOfUser[u])].push_back(terms.userNames[u]);
         }
-        text += "\\end{enumerate}\n";
+        std::vector<ExportInequality> premises;
+        for (const auto& premise : terms.premises)
+            premises.push_back(texSides(terms.pool, premise));
+        return texCountermodelOf(model->lattice, names, premises,
+                                 texSides(terms.pool, terms.conclusion), source, positions);
     }
-    return text + "\\end{document}\n";
+    std::vector<ExportStep> exported;
+    for (const DerivationStep& step : *steps) {
+        exported.push_back({texSides(terms.pool, {step.lhs, step.rhs}),
+                            std::string(ruleName(step.rule)), step.uses});
+    }
+    return texDerivationOf(exported, source);
 }
 
 std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source) {

@@ -12,9 +12,11 @@
 
 // Where a sentence comes from, for the headers of the exports.
 struct ExportSource {
-    std::string name;      // the sentence's name, as UTF-8
-    std::string dataFile;  // the data file as named on the command line
-    int line = 0;          // of the sentence's \name line, from 1
+    std::string name;                    // the sentence's name, as UTF-8
+    std::string dataFile;                // the file as named on the command line
+    int line = 0;                        // of the sentence's \name line (or its own), from 1
+    std::string fileKind = "Data file";  // what the file is, for the LaTeX document
+    std::string lattices = "lattices";   // what the verdict is about: "bounded lattices ..."
 };
 
 // A Sage script that builds the countermodel as L, the element of each variable in v, and asserts
@@ -29,6 +31,42 @@ std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
 std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
                         const std::vector<DerivationStep>* steps, const ExportSource& source,
                         const std::vector<std::pair<double, double>>& positions = {});
+
+// The pieces shared with the exports of sentences of the language, whose terms come already
+// written in each tool's notation.
+
+// A Python string literal.
+std::string pythonText(const std::string& text);
+// Text for LaTeX's text mode: its special characters escaped.
+std::string texText(const std::string& text);
+
+// Two sides of an inequality, each a term in the notation of the export.
+using ExportInequality = std::pair<std::string, std::string>;
+
+// The Sage script of a countermodel: variables are the (name, element) pairs of v, premises and
+// conclusion are Sage expressions over L and v.
+std::string sageScriptOf(const FiniteLattice& lattice,
+                         const std::vector<std::pair<std::string, int>>& variables,
+                         const std::vector<ExportInequality>& premises,
+                         const ExportInequality& conclusion, const ExportSource& source);
+
+// The LaTeX document of a countermodel: names[e] are the names shown at element e, premises and
+// conclusion are in LaTeX's math mode.
+std::string texCountermodelOf(const FiniteLattice& lattice,
+                              const std::vector<std::vector<std::string>>& names,
+                              const std::vector<ExportInequality>& premises,
+                              const ExportInequality& conclusion, const ExportSource& source,
+                              const std::vector<std::pair<double, double>>& positions);
+
+// One step of a derivation for the LaTeX document: its sides in math mode and its rule.
+struct ExportStep {
+    ExportInequality sides;  // lhs <= rhs, in LaTeX's math mode
+    std::string rule;        // the rule's name, as in the evidence document
+    std::vector<int> uses;   // the numbers of the earlier steps it applies to
+};
+
+// The LaTeX document of a derivation: the steps numbered from 1 with their rules.
+std::string texDerivationOf(const std::vector<ExportStep>& steps, const ExportSource& source);
 
 // The sentence as a first-order problem: the lattice axioms for j (join) and m (meet), every
 // premise s ≤ t as the hypotheses j(s,t) = t and m(s,t) = s, and the conclusion as the

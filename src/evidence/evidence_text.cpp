@@ -5,6 +5,24 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+std::string smallerSizesText(int refuted, int size) {
+    if (refuted >= size - 1) {
+        if (size == 2) {
+            return "No lattice with fewer elements is a countermodel: in a lattice of one element "
+                   "every inequality holds.";
+        }
+        return "No lattice with fewer elements is a countermodel: the solver ruled out every "
+               "lattice of up to " +
+               std::to_string(refuted) + " elements.";
+    }
+    std::string text = refuted <= 1 ? std::string("The solver ruled out no smaller lattice")
+                                    : "The solver ruled out every lattice of up to " +
+                                          std::to_string(refuted) + " elements";
+    return text + "; lattices of " + std::to_string(refuted + 1) +
+           (refuted + 1 == size - 1 ? "" : " to " + std::to_string(size - 1)) +
+           " elements were not all searched, so a smaller countermodel may exist.";
+}
+
 void writeOperationTable(TextLines& out, const FiniteLattice& lattice, bool joins) {
     const int n = lattice.size;
     const std::size_t width = std::to_string(n - 1).size() + 1;

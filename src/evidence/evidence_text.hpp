@@ -19,5 +19,9 @@ struct TextLines {
 // The text right-aligned in a field of the width.
 std::string padded(std::string text, std::size_t width);
 
+// What the solver showed of the lattices smaller than a countermodel of size elements: it ruled
+// out every lattice of up to refuted elements.
+std::string smallerSizesText(int refuted, int size);
+
 // The join table (joins) or the meet table of the lattice, with a header row and column.
 void writeOperationTable(TextLines& out, const FiniteLattice& lattice, bool joins);

@@ -10,6 +10,7 @@
 #include "evidence/evidence_text.hpp"
 #include "evidence/finite_lattice.hpp"
 #include "evidence/hasse_picture.hpp"
+#include "evidence/language_exports.hpp"
 
 using nlohmann::json;
 
@@ -42,19 +43,6 @@ int elementOf(const LanguageTerm& term, const FiniteLattice& lattice,
                                                     : lattice.join(value, operand);
     }
     return value;
-}
-
-FiniteLattice latticeOf(const json& countermodel) {
-    const int n = countermodel.at("elements").get<int>();
-    FiniteLattice lattice = emptyLattice(n);
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const auto at = static_cast<std::size_t>(i * n + j);
-            lattice.joinTable[at] = countermodel.at("join").at(i).at(j).get<std::uint16_t>();
-            lattice.meetTable[at] = countermodel.at("meet").at(i).at(j).get<std::uint16_t>();
-        }
-    }
-    return lattice;
 }
 
 // The interval [low, high] of a lattice, a sublattice, numbered along a linear extension; the
@@ -102,7 +90,7 @@ json inequalityJson(const LanguageRelation& inequality, const LanguageSpelling& 
 // 1 the greatest, every premise as the user wrote it.
 json userCountermodel(const LanguageSentence& sentence, const LanguageTranslation& translation,
                       const EngineSentence& engine, const json& countermodel) {
-    FiniteLattice lattice = latticeOf(countermodel);
+    FiniteLattice lattice = countermodelLattice(countermodel);
     const json& assignment = countermodel.at("assignment");
     UserElements elements;
     for (const EngineName& name : translation.names) {
@@ -183,6 +171,24 @@ json userCountermodel(const LanguageSentence& sentence, const LanguageTranslatio
             {"premises", std::move(premises)},
             {"conclusion", std::move(conclusion)},
             {"construction", std::move(construction)}};
+}
+
+// A countermodel of an engine sentence is one of the user's sentence of the same size or, cut down
+// to the interval of 0 and 1, smaller, and every countermodel of the user's gives one of the
+// engine sentence of its own size: the sizes the solver ruled out for the failing engine sentence
+// are ruled out for the user's. For an equation whose other inequality fails too, a smaller
+// lattice may refute that one, which was not searched: then only the one-element lattice, in
+// which every inequality holds, is ruled out.
+void carrySmallerSizes(json& userModel, const json& engineModel,
+                       const std::vector<DecidedSentence>& parts, std::size_t failing) {
+    int refuted = engineModel.at("smaller_sizes_refuted").get<int>();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k != failing && !parts[k].holds) refuted = 1;
+    }
+    if (refuted >= userModel["elements"].get<int>()) {
+        throw std::logic_error("the solver ruled out the size of the countermodel");
+    }
+    userModel["smaller_sizes_refuted"] = refuted;
 }
 
 std::string ruleOfPremise(const EngineSentence& engine, const std::string& line) {
@@ -273,7 +279,7 @@ std::string countermodelText(const json& evidence, const std::string& drawingNot
     }
     out.line(covers);
     out.line();
-    const FiniteLattice lattice = latticeOf(model);
+    const FiniteLattice lattice = countermodelLattice(model);
     out.line("Join table:");
     writeOperationTable(out, lattice, true);
     out.line();
@@ -296,6 +302,9 @@ std::string countermodelText(const json& evidence, const std::string& drawingNot
     out.line("Conclusion, failing:");
     out.line(inequalityLine(model["conclusion"], false));
     out.line();
+    if (model.contains("smaller_sizes_refuted")) {
+        out.line(smallerSizesText(model["smaller_sizes_refuted"].get<int>(), n));
+    }
     out.line(model["construction"]["note"].get<std::string>());
     out.line();
     if (drawingNote.empty()) {
@@ -310,16 +319,8 @@ std::string countermodelText(const json& evidence, const std::string& drawingNot
 // digits, "_" and "'".
 // The same diagram as the engine's evidence, from the document's tables, in the user's names.
 std::string hasseDiagram(const json& model) {
-    const int n = model["elements"].get<int>();
-    FiniteLattice lattice = emptyLattice(n);
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const std::size_t at = static_cast<std::size_t>(i * n + j);
-            lattice.joinTable[at] = model["join"][i][j].get<std::uint16_t>();
-            lattice.meetTable[at] = model["meet"][i][j].get<std::uint16_t>();
-        }
-    }
-    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(n));
+    const FiniteLattice lattice = countermodelLattice(model);
+    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(lattice.size));
     for (const auto& [name, element] : model["assignment"].items()) {
         names[static_cast<std::size_t>(element.get<int>())].push_back(name);
     }
@@ -401,6 +402,7 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
             } else {
                 evidence["countermodel"] =
                     userCountermodel(sentence, translation, translation.sentences[failing], model);
+                carrySmallerSizes(evidence["countermodel"], model, parts, failing);
             }
         }
         decision.evidence = std::move(evidence);
@@ -435,19 +437,30 @@ std::vector<std::filesystem::path> writeLanguageEvidence(const json& evidence,
     };
     writeFile(pathWith(".json"), evidence.dump(2) + "\n", written);
     if (evidence["verdict"] == "holds") {
+        writeFile(pathWith(".tex"), languageTexDocument(evidence), written);
         writeFile(pathWith(".txt"), derivationText(evidence), written);
         return written;
     }
     std::string drawingNote;
     if (!evidence["countermodel"].is_null()) {
-        writeFile(pathWith(".dot"), hasseDiagram(evidence["countermodel"]), written);
-        const std::string why = drawHasseDiagram(pathWith(".dot"), pathWith(".svg"));
+        const std::string graph = hasseDiagram(evidence["countermodel"]);
+        writeFile(pathWith(".dot"), graph, written);
+        // One layout gives the picture and the places of the LaTeX diagram.
+        const DrawnDiagram drawn = drawDiagram(graph);
+        std::string why = drawn.why;
+        if (why.empty() && !writeWholeFile(pathWith(".svg"), drawn.svg).empty()) {
+            why = "the picture " + stem + ".svg cannot be written";
+        }
         if (why.empty()) {
             written.push_back(pathWith(".svg"));
         } else {
             drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " + stem +
                           ".dot -o " + stem + ".svg";
         }
+        writeFile(pathWith(".sage"), languageSageScript(evidence), written);
+        const int n = evidence["countermodel"]["elements"].get<int>();
+        writeFile(pathWith(".tex"), languageTexDocument(evidence, nodePositions(drawn.plain, n)),
+                  written);
     }
     writeFile(pathWith(".txt"), countermodelText(evidence, drawingNote, stem), written);
     return written;
