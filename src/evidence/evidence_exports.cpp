@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "evidence/hasse_picture.hpp"
 
@@ -54,10 +55,26 @@ std::string texText(const std::string& text) {
                                                         {'~', "\\textasciitilde{}"},
                                                         {'\r', " "},
                                                         {'\n', " "}};
+    // The signs that a sentence of the language may be written with, which LaTeX's text mode
+    // has no glyph for: a name or a sentence's text holding one would stop the document.
+    static const std::pair<std::string_view, std::string_view> signs[] = {
+        {"\xE2\x88\xA8", "$\\vee$"},        {"\xE2\x88\xA7", "$\\wedge$"},
+        {"\xE2\x89\xA4", "$\\leq$"},        {"\xE2\x89\xA5", "$\\geq$"},
+        {"\xE2\x87\x92", "$\\Rightarrow$"}, {"\xE2\x8A\xA2", "$\\vdash$"}};
     std::string result;
-    for (char c : text) {
-        auto found = escapes.find(c);
-        result += found == escapes.end() ? std::string(1, c) : found->second;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        bool sign = false;
+        for (const auto& [utf8, command] : signs) {
+            if (std::string_view(text).substr(at, utf8.size()) == utf8) {
+                result += command;
+                at += utf8.size() - 1;
+                sign = true;
+                break;
+            }
+        }
+        if (sign) continue;
+        auto found = escapes.find(text[at]);
+        result += found == escapes.end() ? std::string(1, text[at]) : found->second;
     }
     return result;
 }

@@ -50,12 +50,13 @@ const FailingCase kFailing[] = {
       R"(\vee (\textit{x} \wedge \textit{z})$)"},
      "No lattice with fewer elements is a countermodel: the solver ruled out every lattice of up "
      "to 4 elements."},
-    // Bounded: 0 and 1 are the lattice's bottom and top.
-    {"x + 1 <= x",
+    // Bounded: 0 and 1 are the lattice's bottom and top. The signs, which LaTeX's text mode has
+    // no glyph for, are written in its math mode.
+    {"x ∨ 1 ≤ x",
      2,
      1,
      {R"(assert not L.le(L.join([v["x"], L.top()]), v["x"]), "conclusion")"},
-     {R"($\textit{x} \vee 1 \not\leq \textit{x}$)",
+     {R"($\textit{x} \vee 1 \not\leq \textit{x}$)", R"(\section*{x $\vee$ 1 $\leq$ x})",
       R"(File \texttt{<command line>}, line 2. The Horn sentence does not hold in all bounded )"
       R"(lattices (0 and 1 occur): in the lattice below, of 2 elements, every premise holds and )"
       R"(the conclusion fails.)"},

@@ -26,7 +26,8 @@ evidence_of() {  # EXAMPLE: writes its evidence into $work/evidence
 # Sentences of the language, written as language@1 (failing, bounded, with a premise) and
 # language@2 (holding).
 language_evidence() {
-    printf '%s\n' "x*y = 0, x <= y' => x + 1 <= x*(y + y')" 'x <= z => x + y*z <= (x + y)*z' \
+    printf '%s\n' "x*y = 0, x <= y' => x + 1 <= x*(y + y')" \
+        'x ≤ z ⇒ x ∨ y ∧ z ≤ (x ∨ y) ∧ z' \
         >"$work/language.txt"
     "$program" check -q --evidence "$work/evidence" "$work/language.txt" || [ $? -eq 1 ]
 }
