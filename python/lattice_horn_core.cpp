@@ -529,26 +529,18 @@ py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evi
                 nlohmann::json evidence;
                 const std::string unread = readEvidenceDocument(evidenceJson, evidence);
                 SentenceLines lines;
-                std::istringstream noInput;
-                std::ostringstream discarded;
-                auto store = std::make_unique<ProblemStore>(noInput, discarded);
-                resetStore(*store);
-                allocateTables(*store);
-                store->sentenceLines = &lines;
-                store->reduceWhileReading = false;
-                useDataFile(*store, std::make_unique<RecordInput>(record.text));
-                try {
-                    readSentenceSections(*store);
+                SentenceReadFault refused;
+                if (readSentenceText(record.text, lines, refused)) {
                     const int lineOffsetInText = input.lineOffset + record.firstLine - 1;
                     for (int& line : lines.premiseLineNumbers) line += lineOffsetInText;
                     lines.conclusionLineNumber += lineOffsetInText;
                     fault = unread.empty() ? checkEvidence(lines, evidence) : "evidence: " + unread;
                     outcome.kind = OutcomeKind::Holds;
-                } catch (const FatalReport& report) {
+                } else {
                     outcome.kind = OutcomeKind::SentenceFault;
-                    outcome.message = report.message.view();
-                    outcome.line = input.lineOffset + record.firstLine +
-                                   std::max(store->dataLineNumber, 1) - 1;
+                    outcome.message = refused.message;
+                    outcome.line =
+                        input.lineOffset + record.firstLine + std::max(refused.dataLine, 1) - 1;
                 }
             }
         } catch (const std::bad_alloc&) {

@@ -136,18 +136,7 @@ std::string countermodelText(const EvidenceRecord& record, const EvidencePlace& 
              std::to_string(lattice.size) + " elements, 0 the least and " +
              std::to_string(lattice.size - 1) + " the greatest.");
     out.line();
-    std::string covers = "Covering pairs (i < j, j covers i):";
-    for (auto [i, j] : coveringPairs(lattice)) {
-        covers += " " + std::to_string(i) + "<" + std::to_string(j);
-    }
-    out.line(covers);
-    out.line();
-    out.line("Join table:");
-    writeOperationTable(out, lattice, true);
-    out.line();
-    out.line("Meet table:");
-    writeOperationTable(out, lattice, false);
-    out.line();
+    writeLatticeTables(out, lattice, coveringPairs(lattice));
     out.line("Elements of the variables:");
     for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
         out.line("  " + terms.userNames[u] + " = " + std::to_string(model.elementOfUser[u]));

@@ -39,3 +39,17 @@ void writeOperationTable(TextLines& out, const FiniteLattice& lattice, bool join
         out.line(row);
     }
 }
+
+void writeLatticeTables(TextLines& out, const FiniteLattice& lattice,
+                        const std::vector<std::pair<int, int>>& covers) {
+    std::string coverLine = "Covering pairs (i < j, j covers i):";
+    for (auto [i, j] : covers) coverLine += " " + std::to_string(i) + "<" + std::to_string(j);
+    out.line(coverLine);
+    out.line();
+    out.line("Join table:");
+    writeOperationTable(out, lattice, true);
+    out.line();
+    out.line("Meet table:");
+    writeOperationTable(out, lattice, false);
+    out.line();
+}

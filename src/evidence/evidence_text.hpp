@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "evidence/finite_lattice.hpp"
 
@@ -25,3 +27,8 @@ std::string smallerSizesText(int refuted, int size);
 
 // The join table (joins) or the meet table of the lattice, with a header row and column.
 void writeOperationTable(TextLines& out, const FiniteLattice& lattice, bool joins);
+
+// The covering pairs of the lattice, then its join and meet tables, each block followed by an
+// empty line.
+void writeLatticeTables(TextLines& out, const FiniteLattice& lattice,
+                        const std::vector<std::pair<int, int>>& covers);

@@ -272,20 +272,11 @@ std::string countermodelText(const json& evidence, const std::string& drawingNot
              "lattice in which every premise holds and the conclusion fails: " + std::to_string(n) +
              " elements, 0 the least and " + std::to_string(n - 1) + " the greatest.");
     out.line();
-    std::string covers = "Covering pairs (i < j, j covers i):";
+    std::vector<std::pair<int, int>> covers;
     for (const json& pair : model["covers"]) {
-        covers +=
-            " " + std::to_string(pair[0].get<int>()) + "<" + std::to_string(pair[1].get<int>());
+        covers.emplace_back(pair[0].get<int>(), pair[1].get<int>());
     }
-    out.line(covers);
-    out.line();
-    const FiniteLattice lattice = countermodelLattice(model);
-    out.line("Join table:");
-    writeOperationTable(out, lattice, true);
-    out.line();
-    out.line("Meet table:");
-    writeOperationTable(out, lattice, false);
-    out.line();
+    writeLatticeTables(out, countermodelLattice(model), covers);
     out.line("Elements of the variables:");
     for (const auto& [name, element] : model["assignment"].items()) {
         out.line("  " + name + " = " + std::to_string(element.get<int>()));

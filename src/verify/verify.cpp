@@ -112,20 +112,10 @@ std::string readSentence(const SentenceRecord& record, SentenceLines& lines) {
     if (record.ctrlZLine > 0) {
         return "line " + std::to_string(record.ctrlZLine) + ": " + std::string(kCtrlZBeforeTheEnd);
     }
-    std::istringstream noInput;
-    std::ostringstream discarded;
-    auto store = std::make_unique<ProblemStore>(noInput, discarded);
-    resetStore(*store);
-    allocateTables(*store);
-    store->sentenceLines = &lines;
-    store->reduceWhileReading = false;
-    useDataFile(*store, std::make_unique<std::istringstream>(record.text));
     const int lineOffset = record.firstLine - 1;
-    try {
-        readSentenceSections(*store);
-    } catch (const FatalReport& report) {
-        return "line " + std::to_string(lineOffset + store->dataLineNumber) + ": " +
-               std::string(report.message.view());
+    SentenceReadFault fault;
+    if (!readSentenceText(record.text, lines, fault)) {
+        return "line " + std::to_string(lineOffset + fault.dataLine) + ": " + fault.message;
     }
     for (int& line : lines.premiseLineNumbers) line += lineOffset;
     lines.conclusionLineNumber += lineOffset;
@@ -205,6 +195,25 @@ std::string describeVerified(const std::string& evidenceFile, const SentenceLine
 }
 
 }  // namespace
+
+bool readSentenceText(std::string_view text, SentenceLines& lines, SentenceReadFault& fault) {
+    std::istringstream noInput;
+    std::ostringstream discarded;
+    auto store = std::make_unique<ProblemStore>(noInput, discarded);
+    resetStore(*store);
+    allocateTables(*store);
+    store->sentenceLines = &lines;
+    store->reduceWhileReading = false;
+    useDataFile(*store, std::make_unique<std::istringstream>(std::string(text)));
+    try {
+        readSentenceSections(*store);
+    } catch (const FatalReport& report) {
+        fault.message = report.message.view();
+        fault.dataLine = store->dataLineNumber;
+        return false;
+    }
+    return true;
+}
 
 std::string checkEvidence(const SentenceLines& lines, const json& evidence) {
     std::string fault = checkHeader(lines, evidence);

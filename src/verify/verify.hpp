@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "store/problem_store.hpp"
 
@@ -32,3 +33,14 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile,
 // which reads the FILE as a sentence file.
 int runVerifySentence(const std::string& sentence, const std::string& evidenceFile,
                       std::istream& standardInput, std::ostream& out, std::ostream& err);
+
+// What the reader reported of a data file's text that is no sentence.
+struct SentenceReadFault {
+    std::string message;  // the numbered report
+    int dataLine = 0;     // the line of the text read last, from 1; 0 when none was read
+};
+
+// Reads the one sentence of a data file's text with the program's own reader, which checks the
+// sections, the variables and every premise and conclusion line; nothing is reduced. False with
+// the fault when the reader refuses it. Line numbers in lines count from the text's first line.
+bool readSentenceText(std::string_view text, SentenceLines& lines, SentenceReadFault& fault);
