@@ -201,8 +201,9 @@ void readDataLine(ProblemStore& store, Text& line) {
 
 void readSqueezedLine(ProblemStore& store, Text& line) {
     readDataLine(store, line);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    // Most lines of terms hold no space: the characters move only from the first one on.
+    std::size_t kept = spanBefore(line.chars.data(), line.size(), ' ');
+    for (std::size_t i = kept; i < line.size(); ++i) {
         if (line.chars[i] != ' ') line.chars[kept++] = line.chars[i];
     }
     line.eraseBack(line.size() - kept);
