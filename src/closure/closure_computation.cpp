@@ -7,10 +7,6 @@
 
 namespace {
 
-// Below this many premise examinations the passes run to their end at every level, so that a
-// small sentence gets its true pass count; beyond it, at levels P and N, propagation is cheaper.
-constexpr long kPassBudget = 1L << 14;
-
 // Every closure holds its own variable alone, and no reason is recorded yet; stepCount is 0.
 // Returns the set of all variables.
 VarSet startClosures(ProblemStore& store) {

@@ -10,6 +10,12 @@
 // Every way below fills store.closureReasons when it is set.
 void computeClosures(ProblemStore& store);
 
+// Below this many premise examinations the passes run to their end at every level, so that a
+// small sentence gets its true pass count; beyond it, at levels P and N, propagation is cheaper.
+// The passes count as examined every premise for every variable examined in a pass, and stop
+// before the pass that would take the count above the budget.
+constexpr long kPassBudget = 1L << 14;
+
 // The verdict once the closures are computed: the sentence holds exactly when the conclusion's
 // right side lies in the closure of its left side.
 inline bool conclusionHolds(ProblemStore& store) {

@@ -5,6 +5,7 @@
 // again from the same closures. Within an examination only the premises whose lowest meet member
 // lies in the closure are looked at, in ascending number as all are: no other one can apply.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -159,6 +160,186 @@ bool examineVariable(PassState& state, ProblemStore& store, int k) {
     return grew;
 }
 
+// The passes of a sentence whose variable numbers all lie below 64, with PremiseWords words of
+// premises: every set of variables is one word and every loop over words has a fixed length. The
+// tables are local and made only for the sentence's own variables and premises. The same
+// examinations, closures and counts as examineVariable and runPasses below, with one saving more:
+// a premise applied to k is not tried on k again until a closure on its join side has grown.
+template <int PremiseWords>
+struct OneWordPasses {
+    using Word = std::uint64_t;
+    using Premises = std::array<Word, PremiseWords>;     // premise i is bit i & 63 of [i >> 6]
+    static constexpr int kPremises = 64 * PremiseWords;  // premise numbers lie below this
+
+    std::array<Word, kPremises> meet;       // [i]: meetSet(i)
+    std::array<Word, kPremises> join;       // [i]: joinSet(i)
+    std::array<Word, kPremises> aboveJoin;  // [i]: as PassState::aboveJoin
+    std::array<Premises, 64> byLowestMeet;  // [v]: as PassState::byLowestMeet
+    std::array<Premises, 64> candidates;    // [k]: as PassState::candidates
+    std::array<Premises, 64> joinUsers;     // [j]: as PassState::joinUsers
+    std::array<Word, 64> watchers;          // [j]: variables, as PassState::watchers
+    std::array<Word, 64> joinReach;         // [k]: variables, as PassState::joinReach
+    // [k]: premises applied to k whose join side has not grown since: they add nothing to k, and
+    // their join side is in joinReach[k] already.
+    std::array<Premises, 64> spent;
+    Premises stale;     // as PassState::stale
+    Word allVariables;  // 1..varCount
+
+    static void include(Premises& set, int i) { set[i >> 6] |= Word{1} << (i & 63); }
+    static void unite(Premises& set, const Premises& other) {
+        for (int w = 0; w < PremiseWords; ++w) set[w] |= other[w];
+    }
+    static void remove(Premises& set, const Premises& other) {
+        for (int w = 0; w < PremiseWords; ++w) set[w] &= ~other[w];
+    }
+};
+
+// The numbers 1..count as a word: its bits 1 to count, count 0..63.
+std::uint64_t lowBitsFromOne(int count) {
+    return count == 63 ? ~std::uint64_t{1} : (std::uint64_t{1} << (count + 1)) - 2;
+}
+
+template <int PremiseWords>
+bool runPassesInOneWord(ProblemStore& store, ClosureLines* written, long budget) {
+    using Passes = OneWordPasses<PremiseWords>;
+    using Word = typename Passes::Word;
+    using Premises = typename Passes::Premises;
+    Passes s;  // left uninitialised: only the sentence's entries are made and read
+    const int varCount = store.varCount;
+    const int premiseCount = store.premiseCount;
+    VarSet* const closures = store.closureTable.get();  // closures[k - 1]: closure(k)
+    auto closureOf = [closures](int k) -> Word& { return closures[k - 1].words[0]; };
+
+    for (int v = 0; v <= varCount; ++v) {
+        s.byLowestMeet[v] = Premises{};
+        s.joinUsers[v] = Premises{};
+        s.spent[v] = Premises{};
+        s.watchers[v] = 0;
+        s.joinReach[v] = 0;
+    }
+    s.stale = Premises{};
+    for (int i = 1; i <= premiseCount; ++i) {
+        const Word meet = store.meetSet(i).words[0];
+        const Word join = store.joinSet(i).words[0];
+        s.meet[i] = meet;
+        s.join[i] = join;
+        Passes::include(s.byLowestMeet[meet == 0 ? 0 : std::countr_zero(meet)], i);
+        for (Word bits = join; bits != 0; bits &= bits - 1) {
+            Passes::include(s.joinUsers[std::countr_zero(bits)], i);
+        }
+        Passes::include(s.stale, i);
+    }
+    s.allVariables = lowBitsFromOne(varCount);
+    for (int k = 1; k <= varCount; ++k) {
+        Premises candidates = s.byLowestMeet[0];
+        for (Word bits = closureOf(k); bits != 0; bits &= bits - 1) {
+            Passes::unite(candidates, s.byLowestMeet[std::countr_zero(bits)]);
+        }
+        s.candidates[k] = candidates;
+    }
+
+    auto examine = [&s, &store, &closureOf](int k) {
+        Word closure = closureOf(k);
+        Word reach = s.joinReach[k];
+        bool grew = false;
+        Premises& candidates = s.candidates[k];
+        Premises& spent = s.spent[k];
+        for (int w = 0; w < PremiseWords; ++w) {
+            Word bits = candidates[w] & ~spent[w];
+            while (bits != 0) {
+                const int b = std::countr_zero(bits);
+                const int i = w * 64 + b;
+                bits &= bits - 1;
+                if ((s.meet[i] & ~closure) != 0) continue;
+                reach |= s.join[i];
+                const Word bit = Word{1} << b;
+                spent[w] |= bit;
+                if ((s.stale[w] & bit) != 0) {
+                    s.stale[w] &= ~bit;
+                    Word aboveJoin = s.allVariables;
+                    for (Word members = s.join[i]; members != 0; members &= members - 1) {
+                        aboveJoin &= closureOf(std::countr_zero(members));
+                    }
+                    s.aboveJoin[i] = aboveJoin;
+                }
+                const Word added = s.aboveJoin[i] & ~closure;
+                if (added == 0) continue;
+                closure |= added;
+                closureOf(k) = closure;
+                if (store.closureReasons != nullptr) {
+                    VarSet entered;
+                    entered.words[0] = added;
+                    recordEntries(*store.closureReasons, k, entered, i, 1);
+                }
+                Passes::unite(s.stale, s.joinUsers[k]);
+                // A premise spent on v with k on its join side made v watch k when v was last
+                // examined. (One spent on k itself never adds to closure(k), which lies above
+                // its join side.)
+                for (Word v = s.watchers[k]; v != 0; v &= v - 1) {
+                    Passes::remove(s.spent[std::countr_zero(v)], s.joinUsers[k]);
+                }
+                for (Word members = added; members != 0; members &= members - 1) {
+                    Passes::unite(candidates, s.byLowestMeet[std::countr_zero(members)]);
+                }
+                grew = true;
+                // The candidates after i: those that have just become candidates among them.
+                bits = bitsAbove(candidates[w] & ~spent[w], b);
+            }
+        }
+        for (Word newly = reach & ~s.joinReach[k]; newly != 0; newly &= newly - 1) {
+            s.watchers[std::countr_zero(newly)] |= Word{1} << k;
+        }
+        s.joinReach[k] = reach;
+        return grew;
+    };
+
+    Word toExamine = s.allVariables;
+    long spent = 0;
+    bool changed = true;
+    while (changed) {
+        spent += static_cast<long>(std::popcount(toExamine)) * premiseCount;
+        if (budget != kNoBudget && spent > budget) return false;
+
+        changed = false;
+        ++store.stepCount;
+        for (int k = 1; k <= varCount; ++k) {
+            const Word variable = Word{1} << k;
+            if ((toExamine & variable) == 0) continue;
+            toExamine &= ~variable;
+            if (!examine(k)) continue;
+            changed = true;
+            toExamine |= variable | s.watchers[k];
+        }
+        if (written != nullptr) writeClosures(store, !changed, *written);
+    }
+    return true;
+}
+
+// The passes in one word of variables when the sentence's variables fit in one; -1 when not.
+int runPassesInOneWordIfTheyFit(ProblemStore& store, ClosureLines* written, long budget) {
+    if (store.varCount >= 64) return -1;
+    switch (store.premiseCount / 64 + 1) {
+        case 1:
+            return runPassesInOneWord<1>(store, written, budget);
+        case 2:
+            return runPassesInOneWord<2>(store, written, budget);
+        case 3:
+            return runPassesInOneWord<3>(store, written, budget);
+        case 4:
+            return runPassesInOneWord<4>(store, written, budget);
+        case 5:
+            return runPassesInOneWord<5>(store, written, budget);
+        case 6:
+            return runPassesInOneWord<6>(store, written, budget);
+        case 7:
+            return runPassesInOneWord<7>(store, written, budget);
+        case 8:
+            return runPassesInOneWord<8>(store, written, budget);
+        default:
+            return -1;
+    }
+}
+
 }  // namespace
 
 bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
@@ -166,6 +347,8 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
     // The first pass examines every variable: a budget it exceeds needs no start.
     const long firstPass = static_cast<long>(allVariables.memberCount()) * store.premiseCount;
     if (budget != kNoBudget && firstPass > budget) return false;
+    const int inOneWord = runPassesInOneWordIfTheyFit(store, written, budget);
+    if (inOneWord >= 0) return inOneWord == 1;
     PassState& state = passStateOf(store);
     startPasses(state, store, allVariables);
     long spent = 0;  // premise examinations, counted as every premise for every variable examined
