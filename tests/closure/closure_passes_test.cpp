@@ -130,6 +130,10 @@ TEST(ClosurePasses, FollowTheirRuleOnRandomSentencesOfEverySize) {
         EXPECT_EQ(atLevelN->store.stepCount, withinBudget.stepCount);
         EXPECT_EQ(atLevelN->store.passesCounted, withinBudget.passesCounted);
         EXPECT_EQ(closuresIn(atLevelN->store), toTheEnd.closures);
+
+        auto byPropagation = storeWith(sentence, 'N');
+        computeClosuresByPropagation(byPropagation->store);
+        EXPECT_EQ(closuresIn(byPropagation->store), toTheEnd.closures);
         if (!withinBudget.passesCounted) {
             ++cutOff;
             continue;
