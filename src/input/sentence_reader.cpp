@@ -9,6 +9,7 @@
 #include "base/line_ends.hpp"
 #include "reduction/premise_reduction.hpp"
 #include "reduction/term_scanning.hpp"
+#include "reduction/tree_reduction.hpp"
 #include "report/details_report.hpp"
 
 namespace {
@@ -77,10 +78,16 @@ void refuseLineThatRunsOn(const ProblemStore& store) {
     if (store.dataLineRunsOn) reportDataError("80: line longer than 255 characters");
 }
 
-// A premise or conclusion line is taken only when it can be read as it is written.
-void checkLineOfTerms(const ProblemStore& store, const Text& line) {
+// A premise or conclusion line is taken only when it can be read as it is written. Where the
+// reduction may work on nodes, the line is read into tree, which checks it on the way: true when
+// it was read so. Any other line is checked on its own, and reduced as a text.
+bool checkLineOfTerms(ProblemStore& store, const Text& line, TermTree& tree) {
     refuseLineThatRunsOn(store);
+    if (store.reduceWhileReading && reducesOnNodes(store) && readTermTree(store, line, tree)) {
+        return true;
+    }
     checkTermLine(line);
+    return false;
 }
 
 void readVariables(ProblemStore& store, Text& line) {
@@ -115,8 +122,14 @@ void readVariables(ProblemStore& store, Text& line) {
 }
 
 // A conclusion side that is exactly a variable's name is used as it is; any other side becomes a
-// new auxiliary variable n tied to it by n < side and side < n.
-VarIndex conclusionVariable(ProblemStore& store, const Text& side) {
+// new auxiliary variable n tied to it by n < side and side < n. The line read into tree, if it was,
+// is reduced on its nodes unless that would pass a limit.
+VarIndex conclusionVariable(ProblemStore& store, const Text& side, const TermTree* tree,
+                            bool leftSide) {
+    VarIndex variable = 0;
+    if (tree != nullptr && conclusionVariableOfTree(store, *tree, leftSide, variable)) {
+        return variable;
+    }
     if (side.size() <= kMaxNameLength) {
         VarIndex v = findVariable(store, side);
         if (v > 0) return v;
@@ -211,6 +224,7 @@ void readSqueezedLine(ProblemStore& store, Text& line) {
 
 void readSentenceSections(ProblemStore& store) {
     Text line;
+    TermTree tree;  // the line of terms under way, when it was read into nodes
     store.traceDepth = 0;
 
     while (!atEndOfData(store) && !line.contains("\\name")) readDataLine(store, line);
@@ -232,19 +246,19 @@ void readSentenceSections(ProblemStore& store) {
         if (atEndOfData(store) || line.contains("\\conclusion")) break;
         readSqueezedLine(store, line);
         if (line.contains("\\conclusion")) break;
-        checkLineOfTerms(store, line);
+        const bool onNodes = checkLineOfTerms(store, line, tree);
         if (store.sentenceLines != nullptr) {
             store.sentenceLines->premises.emplace_back(line.view());
             store.sentenceLines->premiseLineNumbers.push_back(store.dataLineNumber);
         }
         if (!store.reduceWhileReading) continue;
         if (store.detailsOn) writeOriginalPremise(store, line);
-        reducePremise(store, line);
+        if (!onNodes || !reduceTermTree(store, tree)) reducePremise(store, line);
     }
     if (atEndOfData(store)) reportDataError("15: \"\\conclusion\" is missing");
 
     readSqueezedLine(store, line);
-    checkLineOfTerms(store, line);
+    const bool conclusionOnNodes = checkLineOfTerms(store, line, tree);
     if (store.sentenceLines != nullptr) {
         store.sentenceLines->conclusion = line.view();
         store.sentenceLines->conclusionLineNumber = store.dataLineNumber;
@@ -259,8 +273,9 @@ void readSentenceSections(ProblemStore& store) {
         store.conclusionRightText.assign(line.view().substr(sign + 1));
     }
     if (store.reduceWhileReading) {
-        store.conclusionLeft = conclusionVariable(store, store.conclusionLeftText);
-        store.conclusionRight = conclusionVariable(store, store.conclusionRightText);
+        const TermTree* read = conclusionOnNodes ? &tree : nullptr;
+        store.conclusionLeft = conclusionVariable(store, store.conclusionLeftText, read, true);
+        store.conclusionRight = conclusionVariable(store, store.conclusionRightText, read, false);
         if (store.allDetails) writeFurtherDetails(store);
     }
 
