@@ -3,6 +3,8 @@
 // What the two ways to the closures share: the passes and propagation. Nothing outside the
 // closure computation includes this.
 
+#include <memory>
+
 #include "store/problem_store.hpp"
 
 struct ClosureLines;
@@ -30,6 +32,11 @@ constexpr long kNoBudget = -1;
 // when written is set, written after it. budget bounds the premise examinations (kNoBudget: no
 // bound); returns false when it ran out, before the pass that would have exceeded it.
 bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written, long budget);
+
+// The propagation's tables. The store keeps them with the passes' state from one computation to
+// the next, made when first needed: a sentence does not pay for making them.
+struct Propagation;
+std::unique_ptr<Propagation, void (*)(Propagation*)>& keptPropagation(ProblemStore& store);
 
 // Completes the closures in the store, which must be lower bounds of the result (each holding its
 // own variable at least), by propagation from every member they hold.

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "closure/closure_internals.hpp"
 #include "report/details_report.hpp"
@@ -61,6 +62,8 @@ struct PassState {
     // premise tried again whose join side has not grown needs no new intersection.
     std::array<VarSet, kMaxPremises + 1> aboveJoin{};
     PremiseSet stale;  // the premises whose aboveJoin is to be made again
+    // Made by the propagation when it first runs on this store.
+    std::unique_ptr<Propagation, void (*)(Propagation*)> propagation{nullptr, nullptr};
 };
 
 namespace {
@@ -341,6 +344,10 @@ int runPassesInOneWordIfTheyFit(ProblemStore& store, ClosureLines* written, long
 }
 
 }  // namespace
+
+std::unique_ptr<Propagation, void (*)(Propagation*)>& keptPropagation(ProblemStore& store) {
+    return passStateOf(store).propagation;
+}
 
 bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
                long budget) {

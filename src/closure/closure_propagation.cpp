@@ -13,8 +13,10 @@ namespace {
 
 constexpr int kRow = kMaxPremises + 1;  // the length of one variable's row of missing
 
-// The state of one propagation, obtained once per computation. Tables by variable are indexed
-// 1..varCount, by premise 1..premiseCount.
+}  // namespace
+
+// The state of a propagation, kept by the store; each start makes what its sentence uses. Tables
+// by variable are indexed 1..varCount, by premise 1..premiseCount.
 struct Propagation {
     VarSet allVariables;  // 1..varCount
     // [k * kRow + i]: the members of meetSet(i) not yet followed in closure(k), 0..255; row 0
@@ -32,6 +34,10 @@ struct Propagation {
     VarSet pending;   // the variables with members still to follow
     VarSet settling;  // the variables whose settle is under way
 };
+
+namespace {
+
+void deletePropagation(Propagation* propagation) { delete propagation; }
 
 // The functions below are made for Words, the words of a VarSet that can hold a variable (1..4),
 // so that every loop over the words of a set has a fixed length.
@@ -63,6 +69,9 @@ void listUsers(Propagation& p, ProblemStore& store) {
 template <int Words>
 void startPropagation(Propagation& p, ProblemStore& store, const VarSet& allVariables) {
     p.allVariables = allVariables;
+    p.pending.makeEmpty();
+    p.settling.makeEmpty();
+    for (int i = 1; i <= store.premiseCount; ++i) p.appliesTo[i].makeEmpty();
     // Row 0 holds the size of every meet side; the row of each variable starts as its copy.
     listUsers<Words>(p, store);
     for (int k = 1; k <= store.varCount; ++k) {
@@ -168,8 +177,9 @@ void propagate(Propagation& p, ProblemStore& store, const VarSet& allVariables) 
 }  // namespace
 
 void propagateClosures(ProblemStore& store, const VarSet& allVariables) {
-    auto propagation = std::make_unique<Propagation>();
-    Propagation& p = *propagation;
+    auto& kept = keptPropagation(store);
+    if (!kept) kept = {new Propagation{}, deletePropagation};
+    Propagation& p = *kept;
     switch (wordsFor(store.varCount)) {
         case 1:
             propagate<1>(p, store, allVariables);

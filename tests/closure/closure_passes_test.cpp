@@ -114,6 +114,9 @@ TEST(ClosurePasses, FollowTheirRuleOnRandomSentencesOfEverySize) {
     int cutOff = 0;
     int countedWithManyVariables = 0;
     int countedWithManyPremises = 0;
+    // One store decides every sentence in turn, as a checker's store does: what the passes and
+    // the propagation keep from one sentence must not reach the next.
+    StoreFixture reused;
     for (const ReducedSentence& sentence : sentencesOfEverySize()) {
         SCOPED_TRACE(sentence.shape);
         const PassOutcome toTheEnd = referencePasses(sentence, -1);
@@ -130,6 +133,12 @@ TEST(ClosurePasses, FollowTheirRuleOnRandomSentencesOfEverySize) {
         EXPECT_EQ(atLevelN->store.stepCount, withinBudget.stepCount);
         EXPECT_EQ(atLevelN->store.passesCounted, withinBudget.passesCounted);
         EXPECT_EQ(closuresIn(atLevelN->store), toTheEnd.closures);
+
+        loadSentence(reused.store, sentence);
+        computeClosures(reused.store);
+        EXPECT_EQ(reused.store.stepCount, withinBudget.stepCount);
+        EXPECT_EQ(reused.store.passesCounted, withinBudget.passesCounted);
+        EXPECT_EQ(closuresIn(reused.store), toTheEnd.closures);
 
         auto byPropagation = storeWith(sentence, 'N');
         computeClosuresByPropagation(byPropagation->store);

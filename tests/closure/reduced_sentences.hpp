@@ -28,17 +28,23 @@ struct ReducedSentence {
     }
 };
 
-// A store holding the sentence, with the variables named v1, v2, ...
-inline std::unique_ptr<StoreFixture> storeWith(const ReducedSentence& sentence, char level) {
-    auto fixture = std::make_unique<StoreFixture>();
-    ProblemStore& store = fixture->store;
+// Puts the sentence into the store in place of the one it held, with the variables named v1, v2,
+// ... The store keeps whatever else it has, as a store that decides one sentence after another.
+inline void loadSentence(ProblemStore& store, const ReducedSentence& sentence) {
     store.varCount = static_cast<std::int16_t>(sentence.varCount);
     for (int v = 1; v <= sentence.varCount; ++v) store.nameOf(v).assign("v" + std::to_string(v));
+    store.premiseCount = 0;
     for (const auto& [meetSet, joinSet] : sentence.premises) {
         ++store.premiseCount;
         store.meetSet(store.premiseCount) = meetSet;
         store.joinSet(store.premiseCount) = joinSet;
     }
+}
+
+// A new store holding the sentence.
+inline std::unique_ptr<StoreFixture> storeWith(const ReducedSentence& sentence, char level) {
+    auto fixture = std::make_unique<StoreFixture>();
+    loadSentence(fixture->store, sentence);
     if (level != 'N') fixture->detailsInto(level);
     return fixture;
 }
