@@ -1,124 +1,143 @@
 #include "reduction/term_tree.hpp"
 
+#include <array>
+
 namespace {
 
-bool isNameCharacter(char c) {
-    switch (c) {
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case '<':
-        case '@':
-        case ' ':
-            return false;
-        default:
-            return true;
-    }
-}
+enum class CharacterClass : std::uint8_t { Name, Open, Close, Operator, Sign, Other };
 
-// The reading of one line: the next character, and the nodes made so far.
-struct TreeReader {
-    const ProblemStore& store;
-    std::string_view line;
-    TermTree& tree;
-    std::size_t at = 0;  // the next character, from 0
+// What each character is in a line of terms: a space or "@" is none of a name's characters, as
+// the reduction on texts reads them.
+constexpr std::array<CharacterClass, 256> kCharacterClasses = [] {
+    std::array<CharacterClass, 256> classes{};
+    classes.fill(CharacterClass::Name);
+    classes['('] = CharacterClass::Open;
+    classes[')'] = CharacterClass::Close;
+    classes['*'] = CharacterClass::Operator;
+    classes['+'] = CharacterClass::Operator;
+    classes['<'] = CharacterClass::Sign;
+    classes['@'] = CharacterClass::Other;
+    classes[' '] = CharacterClass::Other;
+    return classes;
+}();
+
+CharacterClass classOf(char c) { return kCharacterClasses[static_cast<unsigned char>(c)]; }
+
+// A side being read: its operands so far, and the operator between them.
+struct OpenSide {
+    std::int16_t first;   // the first operand's node; -1 before it is read
+    std::int16_t last;    // the last operand's node
+    std::uint8_t from;    // the side's first character
+    std::uint8_t opened;  // the "(" before it; unused for a side of the line
+    char sideOperator;    // '*' or '+', 0 while the side has one operand
+    bool namesOnly;       // every operand so far is a name
 };
 
-bool atSideEnd(const TreeReader& reader) {
-    if (reader.at == reader.line.size()) return true;
-    const char c = reader.line[reader.at];
-    return c == '<' || c == ')';
-}
-
-// A new node with the given kind and place, or -1 when the table is full.
-int addNode(TreeReader& reader, TreeNodeKind kind, std::size_t from, std::int16_t inner) {
-    TermTree& tree = reader.tree;
-    if (tree.nodeCount == TermTree::kMaxNodes) return -1;
+TreeNode& addNode(TermTree& tree, TreeNodeKind kind, std::size_t from, std::size_t end, int inner) {
     const int index = tree.nodeCount++;
     TreeNode& node = tree.nodes[static_cast<std::size_t>(index)];
     node.kind = kind;
     node.variable = 0;
     node.from = static_cast<std::uint8_t>(from);
-    node.length = static_cast<std::uint8_t>(reader.at - from);
-    node.inner = inner;
+    node.length = static_cast<std::uint8_t>(end - from);
+    node.inner = static_cast<std::int16_t>(inner);
     node.next = -1;
     node.core = static_cast<std::int16_t>(index);
     node.namesOnly = false;
-    return index;
-}
-
-int readSide(TreeReader& reader);
-
-// A name of a known variable or a side in parentheses; -1 for anything else.
-int readOperand(TreeReader& reader) {
-    const std::string_view line = reader.line;
-    const std::size_t from = reader.at;
-    if (from < line.size() && line[from] == '(') {
-        ++reader.at;
-        const int inner = readSide(reader);
-        if (inner < 0 || reader.at == line.size() || line[reader.at] != ')') return -1;
-        ++reader.at;
-        const int node =
-            addNode(reader, TreeNodeKind::Parentheses, from, static_cast<std::int16_t>(inner));
-        if (node < 0) return -1;
-        TreeNode* nodes = reader.tree.nodes.data();
-        nodes[node].core = nodes[inner].core;
-        return node;
-    }
-    // One character more than a name may have tells a name that is too long.
-    while (reader.at < line.size() && reader.at - from <= kMaxNameLength &&
-           isNameCharacter(line[reader.at])) {
-        ++reader.at;
-    }
-    const std::size_t length = reader.at - from;
-    if (length == 0 || length > kMaxNameLength) return -1;
-    const VarIndex variable = findVariable(reader.store, line.substr(from, length));
-    if (variable == 0) return -1;
-    const int node = addNode(reader, TreeNodeKind::Name, from, -1);
-    if (node >= 0) reader.tree.nodes[static_cast<std::size_t>(node)].variable = variable;
     return node;
 }
 
-// Operands joined by one operator, up to the "<", ")" or line end that ends the side; -1 when
-// the side is not of that form.
-int readSide(TreeReader& reader) {
-    const std::size_t from = reader.at;
-    const int first = readOperand(reader);
-    if (first < 0 || atSideEnd(reader)) return first;
-    const char sideOperator = reader.line[reader.at];
-    if (sideOperator != '*' && sideOperator != '+') return -1;
-    TreeNode* nodes = reader.tree.nodes.data();
-    bool namesOnly = nodes[first].kind == TreeNodeKind::Name;
-    int last = first;
-    while (!atSideEnd(reader)) {
-        if (reader.line[reader.at] != sideOperator) return -1;
-        ++reader.at;
-        const int operand = readOperand(reader);
-        if (operand < 0) return -1;
-        nodes[last].next = static_cast<std::int16_t>(operand);
-        namesOnly = namesOnly && nodes[operand].kind == TreeNodeKind::Name;
-        last = operand;
+void addOperand(TermTree& tree, OpenSide& side, int operand) {
+    if (side.first < 0) {
+        side.first = static_cast<std::int16_t>(operand);
+    } else {
+        tree.nodes[static_cast<std::size_t>(side.last)].next = static_cast<std::int16_t>(operand);
     }
-    const TreeNodeKind kind = sideOperator == '*' ? TreeNodeKind::Meet : TreeNodeKind::Join;
-    const int node = addNode(reader, kind, from, static_cast<std::int16_t>(first));
-    if (node >= 0) nodes[node].namesOnly = namesOnly;
-    return node;
+    side.last = static_cast<std::int16_t>(operand);
+    side.namesOnly =
+        side.namesOnly && tree.nodes[static_cast<std::size_t>(operand)].kind == TreeNodeKind::Name;
+}
+
+// The node of a side that ends at end: its one operand, or the meet or join of its operands.
+int closeSide(TermTree& tree, const OpenSide& side, std::size_t end) {
+    if (side.sideOperator == 0) return side.first;
+    const TreeNodeKind kind = side.sideOperator == '*' ? TreeNodeKind::Meet : TreeNodeKind::Join;
+    TreeNode& node = addNode(tree, kind, side.from, end, side.first);
+    node.namesOnly = side.namesOnly;
+    return tree.nodeCount - 1;
 }
 
 }  // namespace
 
+// A node takes characters of its own (a name, a pair of parentheses, an operator between two
+// operands), so that the nodes of a line never outnumber its characters.
 bool readTermTree(const ProblemStore& store, std::string_view line, TermTree& tree) {
-    if (line.size() > kMaxTextLength) return false;
+    const std::size_t length = line.size();
+    if (length > kMaxTextLength) return false;
     tree.nodeCount = 0;
     tree.line = line;
-    TreeReader reader{store, line, tree};
-    const int left = readSide(reader);
-    if (left < 0 || reader.at == line.size() || line[reader.at] != '<') return false;
-    ++reader.at;
-    const int right = readSide(reader);
-    if (right < 0 || reader.at != line.size()) return false;
-    tree.leftRoot = static_cast<std::int16_t>(left);
-    tree.rightRoot = static_cast<std::int16_t>(right);
-    return true;
+    // Every "(" opens a side; at most half the line's characters can be open at once.
+    std::array<OpenSide, kMaxTextLength / 2 + 2> open;
+    int depth = 0;
+    open[0] = OpenSide{-1, -1, 0, 0, 0, true};
+    bool leftRead = false;
+    std::size_t at = 0;
+    for (;;) {
+        // An operand is due: a "(" opens a side, a name ends the operand.
+        if (at == length) return false;
+        if (line[at] == '(') {
+            // Deeper than that, the line has no room for the pairs to close.
+            if (static_cast<std::size_t>(depth) + 1 == open.size()) return false;
+            ++at;
+            open[static_cast<std::size_t>(++depth)] = OpenSide{
+                -1, -1, static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at - 1), 0, true};
+            continue;
+        }
+        const std::size_t from = at;
+        // One character more than a name may have tells a name that is too long.
+        while (at < length && at - from <= kMaxNameLength &&
+               classOf(line[at]) == CharacterClass::Name) {
+            ++at;
+        }
+        if (at == from || at - from > kMaxNameLength) return false;
+        const VarIndex variable = findVariable(store, line.substr(from, at - from));
+        if (variable == 0) return false;
+        addNode(tree, TreeNodeKind::Name, from, at, -1).variable = variable;
+        addOperand(tree, open[static_cast<std::size_t>(depth)], tree.nodeCount - 1);
+        // After an operand: an operator of its side, or the end of one or more sides.
+        for (;;) {
+            OpenSide& side = open[static_cast<std::size_t>(depth)];
+            const CharacterClass next = at == length ? CharacterClass::Sign : classOf(line[at]);
+            if (next == CharacterClass::Operator) {
+                if (side.sideOperator != 0 && side.sideOperator != line[at]) return false;
+                side.sideOperator = line[at];
+                ++at;
+                break;
+            }
+            if (next == CharacterClass::Close) {
+                if (depth == 0) return false;
+                const int inner = closeSide(tree, side, at);
+                ++at;
+                TreeNode& node = addNode(tree, TreeNodeKind::Parentheses, side.opened, at, inner);
+                node.core = tree.nodes[static_cast<std::size_t>(inner)].core;
+                --depth;
+                addOperand(tree, open[static_cast<std::size_t>(depth)], tree.nodeCount - 1);
+                continue;
+            }
+            // The end of a side of the line: the "<", or the line's end after the right side.
+            if (next != CharacterClass::Sign || depth != 0) return false;
+            const int root = closeSide(tree, side, at);
+            if (at == length) {
+                if (!leftRead) return false;
+                tree.rightRoot = static_cast<std::int16_t>(root);
+                return true;
+            }
+            if (leftRead) return false;  // a second "<"
+            leftRead = true;
+            tree.leftRoot = static_cast<std::int16_t>(root);
+            ++at;
+            open[0] = OpenSide{-1, -1, static_cast<std::uint8_t>(at), 0, 0, true};
+            break;
+        }
+    }
 }

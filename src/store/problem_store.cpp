@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <string>
 #include <tuple>
 
 #include "base/fatal_report.hpp"
@@ -154,9 +153,13 @@ VarIndex newAuxVariable(ProblemStore& store) {
     if (store.varCount >= kMaxVariables) reportDataError("56: too many variables");
     ++store.varCount;
     store.auxTermOf(store.varCount).clear();
+    // "@" and the number, 1..255, written without making a string.
     VarName& name = store.nameOf(store.varCount);
+    const int number = store.varCount;
     name.assign("@");
-    name.append(std::to_string(store.varCount));
+    if (number >= 100) name.append(static_cast<char>('0' + number / 100));
+    if (number >= 10) name.append(static_cast<char>('0' + number / 10 % 10));
+    name.append(static_cast<char>('0' + number % 10));
     return static_cast<VarIndex>(store.varCount);
 }
 

@@ -100,10 +100,14 @@ TEST(TreeReduction, OnlyLinesOfTheCommonFormAreReadIntoNodes) {
     };
     StoreFixture fixture;
     fixture.declare({"a", "b", "c", "abcd"});
+    TermTree tree;
     for (const ReadCase& c : cases) {
-        TermTree tree;
         EXPECT_EQ(readTermTree(fixture.store, c.line, tree), c.read) << c.line;
     }
+    // Pairs as deep as a line allows, and a line that opens more than it could close.
+    const std::string deepest = std::string(126, '(') + "a" + std::string(126, ')') + "<b";
+    EXPECT_TRUE(readTermTree(fixture.store, deepest, tree));
+    EXPECT_FALSE(readTermTree(fixture.store, std::string(253, '(') + "a<b", tree));
 }
 
 TEST(TreeReduction, RandomLinesGoAsOnTexts) {
