@@ -258,6 +258,29 @@ void publishLanguageTasks(Sink& sink, std::size_t fileIndex, std::vector<Languag
     }
 }
 
+struct BatchSink;
+void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileIndex, int number);
+
+// The rest of a file's sentences, from its sentence number on, each cut out by the reader. When
+// blocks are allowed, the bytes from the end of a sentence on go on in blocks instead.
+template <typename Sink>
+void publishRecords(Sink& sink, SentenceStream& stream, std::size_t fileIndex, int number,
+                    bool blocksAllowed) {
+    for (; !interruptRequested(); ++number) {
+        if constexpr (Sink::kCutsBlocks) {
+            if (blocksAllowed && betweenSentences(stream)) {
+                publishBlocks(sink, stream, fileIndex, number);
+                return;
+            }
+        }
+        CheckTask& next = sink.slot(0);
+        startTask(next, TaskKind::Sentence, fileIndex, number);
+        if (!readNextSentence(stream, next.record)) break;
+        next.severalInFile = true;
+        sink.publish(1);
+    }
+}
+
 template <typename Sink>
 void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink& sink) {
     std::vector<LanguageLine> given;
@@ -325,13 +348,7 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         first.severalInFile = several;
         second.severalInFile = several;
         sink.publish(several ? 2 : 1);
-        for (int number = 3; several && !interruptRequested(); ++number) {
-            CheckTask& next = sink.slot(0);
-            startTask(next, TaskKind::Sentence, f, number);
-            if (!readNextSentence(stream, next.record)) break;
-            next.severalInFile = true;
-            sink.publish(1);
-        }
+        if (several) publishRecords(sink, stream, f, 3, sink.takesBlocks);
     }
 }
 
@@ -354,6 +371,9 @@ struct SequentialSink {
     ResultWriter& writer;                    // where the results go at once
     CheckTask tasks[2];                      // a file's first sentence and the one after it
     const SentenceStream* stream = nullptr;  // the stream being read
+
+    static constexpr bool kCutsBlocks = false;
+    static constexpr bool takesBlocks = false;
 
     void reading(const SentenceStream* current) { stream = current; }
     CheckTask& slot(int k) { return tasks[k]; }
@@ -383,11 +403,32 @@ constexpr std::size_t kBatchBytes = 1 << 16;
 // than 4 a job, paired runs of -j 4 to -j 15).
 constexpr std::size_t kBatchesPerJob = 16;
 
-// Sentences that travel together from the reader to a worker and on to the writer.
+// A block of a file's bytes ends before the first sentence past this many bytes: its sentences
+// are cut out by the worker that decides them. A sentence or a gap between sentences that runs
+// past kBlockLimit is cut out by the reader, as the rest of its file, so that memory stays bounded.
+constexpr std::size_t kBlockBytes = 1 << 16;
+constexpr std::size_t kBlockLimit = 1 << 20;
+// The reader takes at most this much from the stream at a time.
+constexpr std::size_t kBlockRead = 1 << 16;
+
+// Where a block of a file's bytes begins: where a sentence starts or after a sentence's last line.
+struct BlockStart {
+    std::size_t fileIndex = 0;         // into CheckOptions::files
+    int lineNumber = 0;                // lines of the file before the block
+    bool carriageReturnEnded = false;  // the line before ended at a CR: a LF first belongs to it
+    int firstSentence = 0;             // the number in its file of the block's first sentence
+};
+
+// Sentences that travel together from the reader to a worker and on to the writer: records cut
+// out by the reader, or a block of bytes.
 struct TaskBatch {
     std::vector<CheckTask> tasks;  // [0, count) are the batch's; the rest keep their room
     std::size_t count = 0;         // tasks in the batch
     std::size_t textBytes = 0;     // bytes of the records' texts in the batch
+    bool isBlock = false;          // the batch is blockBytes[0, blockLength), not tasks
+    std::vector<char> blockBytes;  // its room is kept from block to block
+    std::size_t blockLength = 0;   // bytes of the block
+    BlockStart blockStart;         // where the block begins in its file
     std::string output;            // the batch's output lines, made by its worker
     Tally tally;                   // the batch's results
     bool decided = false;          // a worker has decided every task and made output and tally
@@ -417,21 +458,28 @@ struct BatchRing {
 // The reader's side of the ring: it fills batch number published, which no other thread looks at
 // until it is handed on.
 struct BatchSink {
+    static constexpr bool kCutsBlocks = true;
+
     BatchRing& ring;                         // where the reader publishes
+    bool takesBlocks = false;                // the workers may cut sentences out of blocks
     bool filling = false;                    // the reader owns ring.at(ring.published)
     const SentenceStream* stream = nullptr;  // the stream being read
+    std::vector<char> pending{};             // bytes read for the next block; its room is kept
 
     void reading(const SentenceStream* current) { stream = current; }
-    CheckTask& slot(int k) {
-        if (!filling) {
-            std::unique_lock lock(ring.mutex);
-            while (ring.published >= ring.written + ring.batches.size()) {
-                ring.readerWaiting = true;
-                ring.slotFree.wait(lock);
-            }
-            ring.readerWaiting = false;
-            filling = true;
+    // Waits for room in the ring: the reader then owns batch number published.
+    void takeSlot() {
+        if (filling) return;
+        std::unique_lock lock(ring.mutex);
+        while (ring.published >= ring.written + ring.batches.size()) {
+            ring.readerWaiting = true;
+            ring.slotFree.wait(lock);
         }
+        ring.readerWaiting = false;
+        filling = true;
+    }
+    CheckTask& slot(int k) {
+        takeSlot();
         // Only the reader changes published: it may be read without the lock here.
         TaskBatch& batch = ring.at(ring.published);
         // Room for both tasks a file's start asks for, before either is handed out: the first
@@ -450,6 +498,19 @@ struct BatchSink {
             handOver();
         }
     }
+    // Hands on pending[from, from + length) as a block.
+    void publishBlock(std::size_t from, std::size_t length, const BlockStart& start) {
+        // The records before the block go first.
+        handOver();
+        takeSlot();
+        TaskBatch& batch = ring.at(ring.published);
+        batch.isBlock = true;
+        const auto first = pending.begin() + static_cast<std::ptrdiff_t>(from);
+        batch.blockBytes.assign(first, first + static_cast<std::ptrdiff_t>(length));
+        batch.blockLength = length;
+        batch.blockStart = start;
+        handOver();
+    }
     void handOver() {
         if (!filling) return;
         bool wake = false;
@@ -463,8 +524,104 @@ struct BatchSink {
     }
 };
 
+// Hands the rest of a file on in blocks of its bytes, beginning with those the stream has taken
+// but not read; it stands after a sentence's last line. A block is cut where a sentence starts or,
+// when the stream waits or ends, after the last whole line of the sentences before. A Ctrl-Z, or a
+// sentence or gap that runs past kBlockLimit, ends the blocks: the rest of the file is cut out
+// sentence by sentence from the start of the block, as the stream alone would cut it.
+void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileIndex, int number) {
+    std::streambuf& source = *stream.input->rdbuf();
+    std::vector<char>& bytes = sink.pending;
+    std::size_t begin = 0;                      // bytes[begin, held) are the block's so far
+    std::size_t held = stream.end - stream.at;  // bytes taken from the stream
+    if (bytes.size() < held + kBlockRead) bytes.resize(held + kBlockRead);
+    std::copy(stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.at),
+              stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.end), bytes.begin());
+    SentenceScan scan;
+    scan.lineNumber = stream.lineNumber;
+    scan.carriageReturnEnded = stream.carriageReturnEnded;
+    scan.sentences = number - 1;
+    BlockStart start{fileIndex, scan.lineNumber, scan.carriageReturnEnded, number};
+    std::size_t at = 0;          // the next byte to scan
+    std::size_t sentenceAt = 0;  // where the sentence under way began, while scan.inSentence
+    int linesBeforeSentence = 0;
+    bool dataEnds = false;
+    // Hands on bytes [begin, end) when a sentence starts in them (else they are only passed
+    // over); the next block begins at end as next says.
+    auto cutAt = [&](std::size_t end, const BlockStart& next) {
+        if (next.firstSentence > start.firstSentence) sink.publishBlock(begin, end - begin, start);
+        begin = end;
+        start = next;
+    };
+    // Cuts after what is whole: the sentences before the one under way, or all when none is.
+    auto cutWhole = [&] {
+        if (!scan.inSentence) {
+            cutAt(at, {fileIndex, scan.lineNumber, scan.carriageReturnEnded, scan.sentences + 1});
+        } else if (sentenceAt > begin) {
+            cutAt(sentenceAt, {fileIndex, linesBeforeSentence, false, scan.sentences});
+        }
+    };
+    for (;;) {
+        const std::string_view view(bytes.data(), held);
+        const LineScan line = scanStreamLine(scan, view, at, dataEnds);
+        if (line == LineScan::Whole) {
+            if (!scan.lineStartsSentence) continue;
+            sentenceAt = scan.lineStart;
+            linesBeforeSentence = scan.lineNumber - 1;
+            if (sentenceAt - begin >= kBlockBytes ||
+                scan.sentences - start.firstSentence >= static_cast<int>(kBatchSentences)) {
+                cutAt(sentenceAt, {fileIndex, linesBeforeSentence, false, scan.sentences});
+            }
+            continue;
+        }
+        if (line == LineScan::Partial && dataEnds) {
+            cutAt(held, {fileIndex, 0, false, scan.sentences + 1});
+            return;
+        }
+        if (line == LineScan::Partial && held - begin >= kBlockLimit) cutWhole();
+        if (line == LineScan::CtrlZ || held - begin >= kBlockLimit || interruptRequested()) break;
+        if (source.in_avail() <= 0) {
+            // The source waits (a pipe) or has ended: what is whole is decided first.
+            cutWhole();
+            if (source.sgetc() == std::char_traits<char>::eof()) {
+                dataEnds = true;
+                continue;
+            }
+        }
+        if (bytes.size() < held + kBlockRead) {
+            // The block so far goes to the front, and the room after it is made large enough.
+            std::memmove(bytes.data(), bytes.data() + begin, held - begin);
+            held -= begin;
+            at -= begin;
+            sentenceAt -= std::min(sentenceAt, begin);
+            begin = 0;
+            if (bytes.size() < held + kBlockRead) bytes.resize(held + kBlockRead);
+        }
+        const std::streamsize ready = std::clamp<std::streamsize>(
+            source.in_avail(), 1, static_cast<std::streamsize>(kBlockRead));
+        const std::streamsize got = source.sgetn(bytes.data() + held, ready);
+        if (got <= 0) {
+            dataEnds = true;
+            continue;
+        }
+        held += static_cast<std::size_t>(got);
+    }
+    if (interruptRequested()) return;
+    ReplayBuffer replay(std::string(bytes.data() + begin, held - begin), &source);
+    std::istream replayed(&replay);
+    SentenceStream rest{&replayed};
+    rest.lineNumber = start.lineNumber;
+    rest.carriageReturnEnded = start.carriageReturnEnded;
+    sink.reading(&rest);
+    publishRecords(sink, rest, fileIndex, start.firstSentence, false);
+    sink.reading(nullptr);
+}
+
 void readIntoRing(BatchRing& ring, const CheckOptions& options, std::istream& standardInput) {
     BatchSink sink{ring};
+    // A sentence's number shows only in the names of its output files: with none, the workers
+    // may cut sentences out of blocks.
+    sink.takesBlocks = options.detailsLevel == 'N' && options.evidenceDir.empty();
     try {
         produceTasks(options, standardInput, sink);
         sink.handOver();
@@ -474,6 +631,7 @@ void readIntoRing(BatchRing& ring, const CheckOptions& options, std::istream& st
             TaskBatch& batch = ring.at(ring.published);
             batch.count = 0;
             batch.textBytes = 0;
+            batch.isBlock = false;
         }
         std::lock_guard lock(ring.mutex);
         ring.readerFailure = failure.what();
@@ -486,20 +644,50 @@ void readIntoRing(BatchRing& ring, const CheckOptions& options, std::istream& st
     ring.resultReady.notify_all();
 }
 
+void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options,
+                     CheckTask& task) {
+    decideTask(checker, task, options);
+    countResult(batch.tally, task.result.verdict);
+    if (!options.quiet) appendTaskLine(batch.output, options, task);
+}
+
+// Cuts a block of a file's bytes into its sentences, as the whole stream would, and decides them.
+void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
+    SentenceStream stream{nullptr};
+    stream.bytes.swap(batch.blockBytes);
+    stream.end = batch.blockLength;
+    stream.lineNumber = batch.blockStart.lineNumber;
+    stream.carriageReturnEnded = batch.blockStart.carriageReturnEnded;
+    if (batch.tasks.empty()) batch.tasks.resize(1);
+    CheckTask& task = batch.tasks.front();
+    for (int number = batch.blockStart.firstSentence;; ++number) {
+        if (interruptRequested()) {
+            batch.interrupted = true;
+            break;
+        }
+        startTask(task, TaskKind::Sentence, batch.blockStart.fileIndex, number);
+        task.severalInFile = true;
+        if (!readNextSentence(stream, task.record)) break;
+        decideIntoBatch(batch, checker, options, task);
+    }
+    stream.bytes.swap(batch.blockBytes);
+}
+
 // Decides every task of a batch and makes its output lines and tally, without the lock.
 void decideBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
     batch.output.clear();
     batch.tally = Tally{};
     batch.interrupted = false;
+    if (batch.isBlock) {
+        decideBlock(batch, checker, options);
+        return;
+    }
     for (std::size_t i = 0; i < batch.count; ++i) {
         if (interruptRequested()) {
             batch.interrupted = true;
             return;
         }
-        CheckTask& task = batch.tasks[i];
-        decideTask(checker, task, options);
-        countResult(batch.tally, task.result.verdict);
-        if (!options.quiet) appendTaskLine(batch.output, options, task);
+        decideIntoBatch(batch, checker, options, batch.tasks[i]);
     }
 }
 
@@ -565,6 +753,7 @@ void writeFromRing(BatchRing& ring, ResultWriter& writer) {
         stopped = stopped || batch.interrupted;
         batch.count = 0;
         batch.textBytes = 0;
+        batch.isBlock = false;
         lock.lock();
         batch.decided = false;
         ++ring.written;

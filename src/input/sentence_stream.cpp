@@ -1,6 +1,9 @@
 #include "input/sentence_stream.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/bounded_text.hpp"
@@ -164,7 +167,7 @@ bool readStreamLine(SentenceStream& stream) {
 }
 
 // The line as the reader tests it for keywords.
-std::string_view readerView(const std::string& line) { return keptLine(line); }
+std::string_view readerView(std::string_view line) { return keptLine(line); }
 
 bool holds(std::string_view view, std::string_view keyword) {
     return view.find(keyword) != std::string_view::npos;
@@ -209,11 +212,62 @@ SentencePhase phaseAfter(SentencePhase phase, std::string_view view) {
     return phase;
 }
 
+// What a line read within a sentence does to it: it starts the next sentence, it is the last one
+// the sentence takes, or it is taken and the phase moves on.
+enum class LineRole { StartsNext, Last, Taken };
+
+// nameLine: the line is a "\name" line; view: the line as the reader tests it for keywords, or
+// empty when it holds no backslash.
+LineRole roleOf(SentencePhase& phase, bool variablesOnNameLine, bool nameLine,
+                std::string_view view) {
+    if (phase != SentencePhase::NameLine && nameLine) return LineRole::StartsNext;
+    if (phase == SentencePhase::EndLine) return LineRole::Last;
+    // The reader looks for "\variables" from the "\name" line on.
+    phase = phase == SentencePhase::NameLine && variablesOnNameLine ? SentencePhase::Variables
+                                                                    : phaseAfter(phase, view);
+    return LineRole::Taken;
+}
+
 // A Ctrl-Z read since the last record took one belongs to this record.
 void takeStrayCtrlZ(SentenceStream& stream, SentenceRecord& record) {
     if (stream.strayCtrlZLine == 0) return;
     if (record.ctrlZLine == 0) record.ctrlZLine = stream.strayCtrlZLine;
     stream.strayCtrlZLine = 0;
+}
+
+// How many of the count bytes at from come before the first CR, LF or Ctrl-Z (count for none);
+// backslash: where the first backslash before it stands, count for none.
+std::size_t lineLengthIn(const char* from, std::size_t count, std::size_t& backslash) {
+    backslash = count;
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: a mark on each byte below 27 (CR, LF and Ctrl-Z are) or that is
+        // a backslash. The lowest mark is always such a byte; marks above it may be borrows.
+        constexpr std::uint64_t kOnes = 0x0101010101010101U;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+        constexpr std::uint64_t kBelow = 27;
+        constexpr std::uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
+        while (k + 8 <= count) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, from + k, sizeof word);
+            const std::uint64_t other = word ^ kBackslashes;
+            const std::uint64_t marks =
+                (((word - kOnes * kBelow) & ~word) | ((other - kOnes) & ~other)) & kHighBits;
+            if (marks == 0) {
+                k += 8;
+                continue;
+            }
+            k += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            if (endsLine(from[k])) return k;
+            if (from[k] == '\\' && backslash == count) backslash = k;
+            ++k;
+        }
+    }
+    for (; k < count; ++k) {
+        if (endsLine(from[k])) return k;
+        if (from[k] == '\\' && backslash == count) backslash = k;
+    }
+    return count;
 }
 
 }  // namespace
@@ -235,26 +289,87 @@ bool readNextSentence(SentenceStream& stream, SentenceRecord& record) {
     record.firstLine = stream.lineNumber;
     takeStrayCtrlZ(stream, record);
     appendLine(record, stream.line);
-    // The reader looks for "\variables" from the "\name" line on.
     const bool variablesOnNameLine = holds(readerView(stream.line), "\\variables");
 
     SentencePhase phase = SentencePhase::NameLine;
     while (readStreamLine(stream)) {
-        if (phase != SentencePhase::NameLine && isNameLine(stream.line)) {
+        const bool keywords = mayHoldKeyword(stream.line);
+        // The role of a line without keywords depends on the phase alone.
+        const std::string_view view = keywords ? readerView(stream.line) : std::string_view{};
+        const LineRole role =
+            roleOf(phase, variablesOnNameLine, keywords && holds(view, "\\name"), view);
+        if (role == LineRole::StartsNext) {
             stream.lineStartsNext = true;
             return true;
         }
         takeStrayCtrlZ(stream, record);
         appendLine(record, stream.line);
-        if (phase == SentencePhase::EndLine) return true;
-        if (phase == SentencePhase::NameLine && variablesOnNameLine) {
-            phase = SentencePhase::Variables;
-        } else {
-            // The phase after a line without keywords depends on the phase alone.
-            const std::string_view view =
-                mayHoldKeyword(stream.line) ? readerView(stream.line) : std::string_view{};
-            phase = phaseAfter(phase, view);
-        }
+        if (role == LineRole::Last) return true;
     }
     return true;
+}
+
+bool betweenSentences(const SentenceStream& stream) {
+    return !stream.lineStartsNext && !stream.dataEnded && stream.blankLinesPassed == 0 &&
+           stream.spacesCarried == 0 && stream.strayCtrlZLine == 0;
+}
+
+LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t& at,
+                        bool dataEnds) {
+    scan.lineStartsSentence = false;
+    if (scan.carriageReturnEnded) {
+        if (at == bytes.size()) return LineScan::Partial;
+        if (bytes[at] == kLineFeed) ++at;
+        scan.carriageReturnEnded = false;
+    }
+    const std::size_t count = bytes.size() - at;
+    const std::size_t scanned = scan.partialLength;
+    std::size_t backslash = 0;
+    const std::size_t length =
+        scanned + lineLengthIn(bytes.data() + at + scanned, count - scanned, backslash);
+    backslash = scan.partialBackslash != std::string_view::npos ? scan.partialBackslash
+                : backslash < count - scanned                   ? scanned + backslash
+                                                                : std::string_view::npos;
+    if (length == count && !dataEnds) {
+        scan.partialLength = length;
+        scan.partialBackslash = backslash;
+        return LineScan::Partial;
+    }
+    scan.partialLength = 0;
+    scan.partialBackslash = std::string_view::npos;
+    if (length < count && bytes[at + length] == kCtrlZ) return LineScan::CtrlZ;
+    if (length == 0 && count == 0) return LineScan::Partial;
+    const std::string_view line = bytes.substr(at, length);
+    scan.lineStart = at;
+    at += length;
+    if (length < count) {
+        scan.carriageReturnEnded = bytes[at] == kCarriageReturn;
+        ++at;
+    }
+    ++scan.lineNumber;
+    // What the stream keeps of a line begins with its first 255 characters, where keywords count.
+    const bool keywords = backslash < std::min(length, kKeptLength);
+    const std::string_view view = keywords ? readerView(line) : std::string_view{};
+    const bool nameLine = keywords && holds(view, "\\name");
+    auto phase = static_cast<SentencePhase>(scan.phase);
+    if (scan.inSentence) {
+        switch (roleOf(phase, scan.variablesOnNameLine, nameLine, view)) {
+            case LineRole::StartsNext:
+                break;
+            case LineRole::Last:
+                scan.inSentence = false;
+                return LineScan::Whole;
+            case LineRole::Taken:
+                scan.phase = static_cast<int>(phase);
+                return LineScan::Whole;
+        }
+    } else if (!nameLine) {
+        return LineScan::Whole;
+    }
+    scan.lineStartsSentence = true;
+    ++scan.sentences;
+    scan.inSentence = true;
+    scan.phase = static_cast<int>(SentencePhase::NameLine);
+    scan.variablesOnNameLine = holds(view, "\\variables");
+    return LineScan::Whole;
 }

@@ -63,3 +63,37 @@ struct SentenceStream {
 
 // The next sentence of the stream; false when no "\name" line is left.
 bool readNextSentence(SentenceStream& stream, SentenceRecord& record);
+
+// True when the stream stands after a sentence's last line with nothing carried over from a
+// Ctrl-Z: its bytes from stream.at on, read from a new stream that has read lineNumber lines and
+// ended the last at a CR when carriageReturnEnded, give the sentences this one would.
+bool betweenSentences(const SentenceStream& stream);
+
+// Where a stream's sentences start and end, found line by line in its bytes without cutting them
+// out, so that the bytes can be handed on in blocks that readNextSentence cuts into the records
+// the whole stream gives: a block may begin at a line that starts a sentence, or after a line
+// that ends one. Lines holding a Ctrl-Z are not scanned (what it does depends on what follows).
+struct SentenceScan {
+    int lineNumber = 0;                // lines scanned so far
+    bool carriageReturnEnded = false;  // the last line ended at a CR: a LF next belongs to it
+    bool inSentence = false;           // the lines since the last "\name" line belong to it
+    int phase = 0;                     // where the sentence stands, as readNextSentence keeps it
+    bool variablesOnNameLine = false;  // the sentence's "\name" line holds "\variables" too
+    int sentences = 0;                 // sentences started so far
+    std::size_t lineStart = 0;         // where in its bytes the line last scanned began
+    // Of a line whose end has not come yet: its bytes scanned so far and where its first
+    // backslash stands among them (npos for none), so that each byte is scanned once.
+    std::size_t partialLength = 0;
+    std::size_t partialBackslash = std::string_view::npos;
+    bool lineStartsSentence = false;  // the line last scanned is a sentence's "\name" line
+};
+
+enum class LineScan {
+    Whole,    // a line was scanned and at passed over it and its line end
+    Partial,  // the bytes end before the line does; at stands at its first byte
+    CtrlZ,    // the line holds a Ctrl-Z; at stands at its first byte
+};
+
+// Scans the line that begins at bytes[at] (after a LF that ends the line before); dataEnds:
+// nothing follows the bytes.
+LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t& at, bool dataEnds);

@@ -59,6 +59,114 @@ TEST(CheckRun, AnyNumberOfJobsGivesTheSameOutput) {
     }
 }
 
+// Random sentences whose line ends and neighbours put what is hard for the cutting of a stream at
+// every place: CR LF, LF alone and CR alone (a CR at the end of one sentence and a LF at the start
+// of the next make one line end), a "\name" line right before a sentence's, one that holds
+// "\variables" too, "\name" in a comment or past the 255 characters kept, lines longer than a
+// block of the stream, text after "\end", sentences without "\end" and a last line without a
+// line end.
+std::string streamEdgesCorpus(unsigned seed, int sentences) {
+    std::mt19937 rng(seed);
+    auto below = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(rng); };
+    const std::string lineEnds[] = {"\r\n", "\n", "\r"};
+    std::string corpus;
+    while (sentences > 0) {
+        std::string file = randomDataFile(rng);
+        if (file.find('\x1a') != std::string::npos) continue;
+        std::erase(file, '\r');
+        const std::string& end = lineEnds[below(3)];
+        std::string text;
+        switch (below(10)) {
+            case 0:
+                text = "\\name" + end;
+                break;
+            case 1:
+                text = "{ \\name in a comment }" + end + std::string(255, ' ') + "\\name" + end;
+                break;
+            case 2:
+                text = std::string(static_cast<std::size_t>(70000 + below(70000)), 'x') + end;
+                break;
+            case 3:
+                file.erase(std::min(file.rfind("\\end"), file.size()));
+                break;
+            case 4:
+                text = "\\end" + end + "\\premises" + end;
+                break;
+            case 5:
+                file.replace(0, file.find('\n'), "\\name \\variables");
+                break;
+            case 6:
+                file.insert(std::min(file.find("\\premises"), file.size()), "{ \\name }\n");
+                break;
+            default:
+                break;
+        }
+        for (char c : file) {
+            if (c == '\n') {
+                text += end;
+            } else {
+                text += c;
+            }
+        }
+        corpus += text;
+        --sentences;
+    }
+    corpus.erase(corpus.find_last_not_of("\r\n") + 1);
+    return corpus;
+}
+
+// Hands its text out in pieces of random length, each shown as all that is ready, as a pipe does.
+struct PieceBuffer : std::streambuf {
+    PieceBuffer(std::string text, unsigned seed) : text_(std::move(text)), rng_(seed) {}
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (given_ == text_.size()) return traits_type::eof();
+        const std::size_t length = std::min<std::size_t>(
+            text_.size() - given_, std::uniform_int_distribution<std::size_t>(1, 300)(rng_));
+        char* piece = text_.data() + given_;
+        setg(piece, piece, piece + length);
+        given_ += length;
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    std::string text_;
+    std::mt19937 rng_;
+    std::size_t given_ = 0;  // bytes handed out so far
+};
+
+TEST(CheckRun, AnyNumberOfJobsCutsTheStreamAsOneJob) {
+    const std::vector<std::string> inputs = {
+        streamEdgesCorpus(24680, 1500),
+        // A Ctrl-Z with text after it, a gap and a sentence longer than the largest block: the
+        // rest is cut out sentence by sentence.
+        streamEdgesCorpus(13579, 200) + "\n\x1a\n" + streamEdgesCorpus(44556, 200),
+        streamEdgesCorpus(11223, 200) + "\n" + std::string(1200000, 'y') + "\n" +
+            streamEdgesCorpus(33445, 200),
+        streamEdgesCorpus(55667, 200) + "\r\\name\r\\variables\r" + std::string(1 << 20, ' ') +
+            "a\r" + streamEdgesCorpus(77889, 200),
+    };
+    for (const std::string& input : inputs) {
+        const CommandRun one = runCommand({"check", "-j", "1", "-"}, input);
+        EXPECT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 300);
+        for (std::string_view kind : {": holds: ", ": does not hold: ", ": error: "}) {
+            EXPECT_NE(one.out.find(kind), std::string::npos) << kind;
+        }
+        for (const char* jobs : {"2", "3", "5", "8", "16", "32"}) {
+            const CommandRun many = runCommand({"check", "-j", jobs, "-"}, input);
+            EXPECT_EQ(many.out, one.out) << jobs << " jobs";
+            EXPECT_EQ(many.status, one.status);
+            // The input arriving in pieces, as from a pipe: blocks end where a piece does.
+            PieceBuffer pieces(input, static_cast<unsigned>(std::atoi(jobs)));
+            std::istream piped(&pieces);
+            const CommandRun fromPipe = runCommandOn({"check", "-j", jobs, "-"}, piped);
+            EXPECT_EQ(fromPipe.out, one.out) << jobs << " jobs, in pieces";
+        }
+    }
+}
+
 // The bytes the dialogue writes into the details file at the given level for one data file.
 std::string dialogueDetails(const fs::path& folder, const std::string& dataFile, char level) {
     const fs::path data = folder / "dialogue.txt";

@@ -16,12 +16,11 @@ struct CommandRun {
     std::string err;
 };
 
-inline CommandRun runCommand(std::vector<std::string> arguments, const std::string& input = {}) {
+inline CommandRun runCommandOn(std::vector<std::string> arguments, std::istream& in) {
     arguments.insert(arguments.begin(), "lattice-horn");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     CommandRun run;
@@ -29,6 +28,11 @@ inline CommandRun runCommand(std::vector<std::string> arguments, const std::stri
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+inline CommandRun runCommand(std::vector<std::string> arguments, const std::string& input = {}) {
+    std::istringstream in(input);
+    return runCommandOn(std::move(arguments), in);
 }
 
 // The text of a data file with the given lines, each ended by line end.

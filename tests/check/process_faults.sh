@@ -72,22 +72,31 @@ for signal in INT TERM; do
     check_files "SIG$signal" "$out/files" "$out/lines"
 done
 
-# An interrupt while standard input keeps the reader waiting: what was decided is printed.
-mkfifo "$work/pipe"
-sleep 60 >"$work/pipe" &
-holder=$!
-env --default-signal=INT "$program" check -j 1 - <"$work/pipe" >"$work/piped" 2>"$work/piped.err" &
-pid=$!
-cat "$examples/join-bound.txt" "$examples/modular-law.txt" "$examples/join-bound.txt" >"$work/pipe" &
-wait_for_line "$work/piped" || fail "stdin: no line in 20 s"
-sleep 0.2
-kill -s INT "$pid"
-wait "$pid"
-expect_status "SIGINT while reading standard input" 130 $?
-grep -qx 'lattice-horn check: interrupted' "$work/piped.err" || fail "stdin: not said"
-[ "$(wc -l <"$work/piped")" -ge 2 ] || fail "stdin: the decided lines were not printed"
-kill "$holder" 2>/dev/null
-wait "$holder" 2>/dev/null
+# An interrupt while standard input keeps the reader waiting: every sentence that came is decided
+# and printed while the pipe stays open (with several jobs too, which hand on blocks of the
+# stream), and is still printed after the interrupt.
+for jobs in 1 2; do
+    rm -f "$work/pipe" "$work/piped"
+    mkfifo "$work/pipe"
+    sleep 60 >"$work/pipe" &
+    holder=$!
+    env --default-signal=INT "$program" check -j "$jobs" - <"$work/pipe" >"$work/piped" 2>"$work/piped.err" &
+    pid=$!
+    cat "$examples/join-bound.txt" "$examples/modular-law.txt" "$examples/join-bound.txt" \
+        "$examples/modular-law.txt" "$examples/join-bound.txt" >"$work/pipe" &
+    for _ in $(seq 1 400); do
+        [ -s "$work/piped" ] && [ "$(wc -l <"$work/piped")" -ge 5 ] && break
+        sleep 0.05
+    done
+    [ "$(wc -l <"$work/piped")" -ge 5 ] || fail "stdin, -j $jobs: the sentences sent were not all decided in 20 s"
+    kill -s INT "$pid"
+    wait "$pid"
+    expect_status "SIGINT while reading standard input, -j $jobs" 130 $?
+    grep -qx 'lattice-horn check: interrupted' "$work/piped.err" || fail "stdin, -j $jobs: not said"
+    [ "$(wc -l <"$work/piped")" -eq 5 ] || fail "stdin, -j $jobs: the decided lines were not printed"
+    kill "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+done
 
 # A file-size limit: the output, a details file, the dialogue's details file.
 (
