@@ -242,7 +242,12 @@ bool runPassesInOneWord(ProblemStore& store, ClosureLines* written, long budget)
     }
 
     auto examine = [&s, &store, &closureOf](int k) {
+        // Nothing to try: every candidate is spent on k (as often in the pass that ends them).
+        Word untried = 0;
+        for (int w = 0; w < PremiseWords; ++w) untried |= s.candidates[k][w] & ~s.spent[k][w];
+        if (untried == 0) return false;
         Word closure = closureOf(k);
+        Word outside = ~closure;  // kept beside the closure: the test of every candidate reads it
         Word reach = s.joinReach[k];
         bool grew = false;
         Premises& candidates = s.candidates[k];
@@ -253,21 +258,21 @@ bool runPassesInOneWord(ProblemStore& store, ClosureLines* written, long budget)
                 const int b = std::countr_zero(bits);
                 const int i = w * 64 + b;
                 bits &= bits - 1;
-                if ((s.meet[i] & ~closure) != 0) continue;
+                if ((s.meet[i] & outside) != 0) continue;
                 reach |= s.join[i];
-                const Word bit = Word{1} << b;
-                spent[w] |= bit;
-                if ((s.stale[w] & bit) != 0) {
-                    s.stale[w] &= ~bit;
+                spent[w] |= Word{1} << b;
+                if (((s.stale[w] >> b) & 1) != 0) {
+                    s.stale[w] &= ~(Word{1} << b);
                     Word aboveJoin = s.allVariables;
                     for (Word members = s.join[i]; members != 0; members &= members - 1) {
                         aboveJoin &= closureOf(std::countr_zero(members));
                     }
                     s.aboveJoin[i] = aboveJoin;
                 }
-                const Word added = s.aboveJoin[i] & ~closure;
+                const Word added = s.aboveJoin[i] & outside;
                 if (added == 0) continue;
                 closure |= added;
+                outside = ~closure;
                 closureOf(k) = closure;
                 if (store.closureReasons != nullptr) {
                     VarSet entered;
