@@ -13,7 +13,8 @@ namespace {
 
 enum class SideForm : std::uint8_t { Term, NamedOperands, Auxiliary };
 
-// One side of a premise under reduction: the text the reduction on texts would have there.
+// One side of a premise under reduction: the text the reduction on texts would have there. Eight
+// bytes: it is passed by value.
 struct PremiseSide {
     SideForm form;
     std::int16_t node;     // Term: the node whose text it is; NamedOperands: the meet or join
@@ -56,7 +57,7 @@ PremiseSide auxSide(VarIndex variable) {
 }
 
 // A side is plain when its text holds no parenthesis and not the other side's operator.
-bool isPlain(const NodeReduction& reduction, const PremiseSide& side, TreeNodeKind sideOperator) {
+bool isPlain(const NodeReduction& reduction, PremiseSide side, TreeNodeKind sideOperator) {
     if (side.form != SideForm::Term) return true;
     const TreeNode& node = nodeOf(reduction, side.node);
     return node.kind == TreeNodeKind::Name || (node.kind == sideOperator && node.namesOnly);
@@ -69,7 +70,8 @@ int operandTerm(const NodeReduction& reduction, int operand) {
     return nodeOf(reduction, core).kind == TreeNodeKind::Name ? operand : core;
 }
 
-void includeMembers(const NodeReduction& reduction, const PremiseSide& side, VarSet& members) {
+[[gnu::always_inline]] inline void includeMembers(const NodeReduction& reduction, PremiseSide side,
+                                                  VarSet& members) {
     if (side.form == SideForm::Auxiliary) {
         members.include(side.variable);
         return;
@@ -86,7 +88,8 @@ void includeMembers(const NodeReduction& reduction, const PremiseSide& side, Var
     }
 }
 
-bool recordPremise(NodeReduction& reduction, const PremiseSide& left, const PremiseSide& right) {
+[[gnu::always_inline]] inline bool recordPremise(NodeReduction& reduction, PremiseSide left,
+                                                 PremiseSide right) {
     const int premise = reduction.store.premiseCount + reduction.premisesMade + 1;
     if (premise > kMaxPremises) return false;
     ++reduction.premisesMade;
@@ -108,20 +111,34 @@ VarIndex takeAuxVariable(NodeReduction& reduction, int node) {
     return static_cast<VarIndex>(variable);
 }
 
-bool reduceSides(NodeReduction& reduction, const PremiseSide& left, const PremiseSide& right,
-                 int nesting);
+bool splitSide(NodeReduction& reduction, int node, PremiseSide other, bool leftSide, int nesting);
+
+// A premise, split further or recorded. Inlined into its callers: most premises are recorded
+// at once, and a call for each would cost more than the recording.
+[[gnu::always_inline]] inline bool reduceSides(NodeReduction& reduction, PremiseSide left,
+                                               PremiseSide right, int nesting) {
+    // Where the reduction on texts would stop with a report, or cut a text to 255 characters,
+    // this one gives way to it.
+    if (nesting > kMaxReductionNesting) return false;
+    if (left.length + 1 + right.length > static_cast<int>(kMaxTextLength)) return false;
+    const bool leftPlain = isPlain(reduction, left, TreeNodeKind::Meet);
+    if (!leftPlain) return splitSide(reduction, left.node, right, true, nesting);
+    if (!isPlain(reduction, right, TreeNodeKind::Join)) {
+        return splitSide(reduction, right.node, left, false, nesting);
+    }
+    return recordPremise(reduction, left, right);
+}
 
 // The premise of part and other, part on the side that was split.
-bool reducePart(NodeReduction& reduction, const PremiseSide& part, const PremiseSide& other,
-                bool leftSide, int nesting) {
+[[gnu::always_inline]] inline bool reducePart(NodeReduction& reduction, PremiseSide part,
+                                              PremiseSide other, bool leftSide, int nesting) {
     return leftSide ? reduceSides(reduction, part, other, nesting)
                     : reduceSides(reduction, other, part, nesting);
 }
 
 // A join on the left or a meet on the right splits into one premise per operand; a meet on the
 // left or a join on the right keeps one premise, its operands named.
-bool splitSide(NodeReduction& reduction, int node, const PremiseSide& other, bool leftSide,
-               int nesting) {
+bool splitSide(NodeReduction& reduction, int node, PremiseSide other, bool leftSide, int nesting) {
     const int core = nodeOf(reduction, node).core;
     const TreeNode& split = nodeOf(reduction, core);
     // A lone name in parentheses is the one operand of a join on the left or a meet on the right.
@@ -154,20 +171,6 @@ bool splitSide(NodeReduction& reduction, int node, const PremiseSide& other, boo
     const PremiseSide names{SideForm::NamedOperands, static_cast<std::int16_t>(core), 0,
                             static_cast<std::uint16_t>(listLength)};
     return reducePart(reduction, names, other, leftSide, nesting + 1);
-}
-
-bool reduceSides(NodeReduction& reduction, const PremiseSide& left, const PremiseSide& right,
-                 int nesting) {
-    // Where the reduction on texts would stop with a report, or cut a text to 255 characters,
-    // this one gives way to it.
-    if (nesting > kMaxReductionNesting) return false;
-    if (left.length + 1 + right.length > static_cast<int>(kMaxTextLength)) return false;
-    const bool leftPlain = isPlain(reduction, left, TreeNodeKind::Meet);
-    if (!leftPlain) return splitSide(reduction, left.node, right, true, nesting);
-    if (!isPlain(reduction, right, TreeNodeKind::Join)) {
-        return splitSide(reduction, right.node, left, false, nesting);
-    }
-    return recordPremise(reduction, left, right);
 }
 
 // Enters what a reduction that went through made into the store's counts.

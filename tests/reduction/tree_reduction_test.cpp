@@ -107,7 +107,7 @@ TEST(TreeReduction, OnlyLinesOfTheCommonFormAreReadIntoNodes) {
     // Pairs as deep as a line allows, and a line that opens more than it could close.
     const std::string deepest = std::string(126, '(') + "a" + std::string(126, ')') + "<b";
     EXPECT_TRUE(readTermTree(fixture.store, deepest, tree));
-    EXPECT_FALSE(readTermTree(fixture.store, std::string(253, '(') + "a<b", tree));
+    EXPECT_FALSE(readTermTree(fixture.store, std::string(252, '(') + "a<b", tree));
 }
 
 TEST(TreeReduction, RandomLinesGoAsOnTexts) {
