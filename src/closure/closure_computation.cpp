@@ -39,8 +39,9 @@ void computeClosures(ProblemStore& store) {
         return;
     }
     VarSet allVariables = startClosures(store);
-    store.passesCounted = runPasses(store, allVariables, nullptr, kPassBudget);
-    if (store.passesCounted) return;
+    const PassesEnd end = runPasses(store, allVariables, nullptr, kPassBudget);
+    store.passesCounted = end == PassesEnd::kFixedPoint;
+    if (end != PassesEnd::kStopped) return;
     // The closures the passes reached are lower bounds of the result: propagation goes on from
     // them, and stepCount keeps the passes made.
     propagateClosures(store, allVariables);

@@ -4,9 +4,10 @@
 
 // Fills the ClosureTable: closure(x) is the set of variables that the reduced premises place
 // above x. At level A every pass is written to the details file. At levels P and N no pass is
-// written, and once the passes grow costly the closures are completed by propagation, from where
-// the passes stopped; stepCount then holds the passes made before that and means nothing more,
-// and passesCounted is false (true when the passes reached the fixed point).
+// written, and once the passes grow costly (kPassBudget) the closures are completed from where
+// the passes stopped, by more passes that are not counted or by propagation; stepCount then holds
+// the passes made before that and means nothing more, and passesCounted is false (true when the
+// passes reached the fixed point within the budget).
 // Every way below fills store.closureReasons when it is set.
 void computeClosures(ProblemStore& store);
 

@@ -28,10 +28,30 @@ inline void growClosure(ProblemStore& store, int x, const VarSet& added, int pre
 
 constexpr long kNoBudget = -1;
 
+// How the passes ended.
+enum class PassesEnd {
+    kFixedPoint,  // within the budget: stepCount is the number of passes
+    // The budget ran out, and the passes went on uncounted to the fixed point: stepCount holds the
+    // passes made within the budget.
+    kClosedPastBudget,
+    // The budget ran out: stepCount holds the passes made within it, and the closures are lower
+    // bounds of the result.
+    kStopped,
+};
+
+// A sentence whose variables fit in one word is cheap to pass over: its passes go on past the
+// budget, uncounted, until they have examined this many times the budget, before propagation
+// takes over. Most such sentences reach their fixed point in a pass or two more, far cheaper than
+// propagation; on one that makes many passes this bounds the extra cost (a gated cycle of 63
+// variables: 0.27 M instructions more than stopping at the budget, 1.09 M at five times it).
+constexpr long kPastBudgetFactor = 2;
+
 // Passes over the closures in the store until one changes nothing, each counted in stepCount and,
-// when written is set, written after it. budget bounds the premise examinations (kNoBudget: no
-// bound); returns false when it ran out, before the pass that would have exceeded it.
-bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written, long budget);
+// when written is set, written after it. budget bounds the premise examinations that are counted
+// (kNoBudget: no bound): the passes stop before the pass that would exceed it, or for a sentence
+// in one word go on uncounted as far as kPastBudgetFactor times it.
+PassesEnd runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
+                    long budget);
 
 // The propagation's tables. The store keeps them with the passes' state from one computation to
 // the next, made when first needed: a sentence does not pay for making them.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "closure/closure_internals.hpp"
 #include "report/details_report.hpp"
@@ -203,7 +204,7 @@ std::uint64_t lowBitsFromOne(int count) {
 }
 
 template <int PremiseWords>
-bool runPassesInOneWord(ProblemStore& store, ClosureLines* written, long budget) {
+PassesEnd runPassesInOneWord(ProblemStore& store, ClosureLines* written, long budget) {
     using Passes = OneWordPasses<PremiseWords>;
     using Word = typename Passes::Word;
     using Premises = typename Passes::Premises;
@@ -303,10 +304,17 @@ bool runPassesInOneWord(ProblemStore& store, ClosureLines* written, long budget)
 
     Word toExamine = s.allVariables;
     long spent = 0;
+    int passesWithinBudget = -1;  // set once the budget has run out
     bool changed = true;
     while (changed) {
         spent += static_cast<long>(std::popcount(toExamine)) * premiseCount;
-        if (budget != kNoBudget && spent > budget) return false;
+        if (budget != kNoBudget && spent > budget) {
+            if (passesWithinBudget < 0) passesWithinBudget = store.stepCount;
+            if (spent > kPastBudgetFactor * budget) {
+                store.stepCount = passesWithinBudget;
+                return PassesEnd::kStopped;
+            }
+        }
 
         changed = false;
         ++store.stepCount;
@@ -320,12 +328,15 @@ bool runPassesInOneWord(ProblemStore& store, ClosureLines* written, long budget)
         }
         if (written != nullptr) writeClosures(store, !changed, *written);
     }
-    return true;
+    if (passesWithinBudget < 0) return PassesEnd::kFixedPoint;
+    store.stepCount = passesWithinBudget;
+    return PassesEnd::kClosedPastBudget;
 }
 
-// The passes in one word of variables when the sentence's variables fit in one; -1 when not.
-int runPassesInOneWordIfTheyFit(ProblemStore& store, ClosureLines* written, long budget) {
-    if (store.varCount >= 64) return -1;
+// The passes in one word of variables when the sentence's variables fit in one; nothing when not.
+std::optional<PassesEnd> runPassesInOneWordIfTheyFit(ProblemStore& store, ClosureLines* written,
+                                                     long budget) {
+    if (store.varCount >= 64) return std::nullopt;
     switch (store.premiseCount / 64 + 1) {
         case 1:
             return runPassesInOneWord<1>(store, written, budget);
@@ -344,7 +355,7 @@ int runPassesInOneWordIfTheyFit(ProblemStore& store, ClosureLines* written, long
         case 8:
             return runPassesInOneWord<8>(store, written, budget);
         default:
-            return -1;
+            return std::nullopt;
     }
 }
 
@@ -354,13 +365,14 @@ std::unique_ptr<Propagation, void (*)(Propagation*)>& keptPropagation(ProblemSto
     return passStateOf(store).propagation;
 }
 
-bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
-               long budget) {
+PassesEnd runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* written,
+                    long budget) {
+    if (const auto inOneWord = runPassesInOneWordIfTheyFit(store, written, budget)) {
+        return *inOneWord;
+    }
     // The first pass examines every variable: a budget it exceeds needs no start.
     const long firstPass = static_cast<long>(allVariables.memberCount()) * store.premiseCount;
-    if (budget != kNoBudget && firstPass > budget) return false;
-    const int inOneWord = runPassesInOneWordIfTheyFit(store, written, budget);
-    if (inOneWord >= 0) return inOneWord == 1;
+    if (budget != kNoBudget && firstPass > budget) return PassesEnd::kStopped;
     PassState& state = passStateOf(store);
     startPasses(state, store, allVariables);
     long spent = 0;  // premise examinations, counted as every premise for every variable examined
@@ -370,7 +382,7 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
     bool changed = true;
     while (changed) {
         spent += static_cast<long>(state.toExamine.memberCount(state.words)) * store.premiseCount;
-        if (budget != kNoBudget && spent > budget) return false;
+        if (budget != kNoBudget && spent > budget) return PassesEnd::kStopped;
 
         changed = false;
         ++store.stepCount;
@@ -384,5 +396,5 @@ bool runPasses(ProblemStore& store, const VarSet& allVariables, ClosureLines* wr
         }
         if (written != nullptr) writeClosures(store, !changed, *written);
     }
-    return true;
+    return PassesEnd::kFixedPoint;
 }
