@@ -1,6 +1,9 @@
 #include "store/problem_store.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <tuple>
 
@@ -97,14 +100,26 @@ std::size_t hintSlot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u >> 3
 
 std::size_t nextSlot(std::size_t slot) { return (slot + 1) % kHintSlots; }
 
-// Compared character by character: cheaper than making the candidate's key at every probe.
-bool isNamed(const VarName& candidate, std::string_view name) {
-    const std::size_t length = candidate.size();
-    if (length != name.size()) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (candidate.chars[i] != name[i]) return false;
+// The key of a stored name, from its four characters at once, those beyond its length masked off:
+// the same number nameKey makes of the name. Cheaper than comparing it character by character.
+std::uint64_t storedNameKey(const VarName& name) {
+    static_assert(kMaxNameLength == 4);
+    const std::uint32_t length = name.length;
+    std::uint32_t bytes = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bytes, name.chars.data(), sizeof bytes);
+    } else {
+        for (std::uint32_t i = 0; i < length; ++i) {
+            bytes |= std::uint32_t{static_cast<unsigned char>(name.chars[i])} << (8 * i);
+        }
     }
-    return true;
+    const std::uint32_t kept =
+        length >= 4 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * length)) - 1;
+    return (std::uint64_t{length} << 32) | (bytes & kept);
+}
+
+bool isNamed(const VarName& candidate, std::uint64_t key) {
+    return storedNameKey(candidate) == key;
 }
 
 }  // namespace
@@ -118,13 +133,13 @@ VarIndex findVariable(const ProblemStore& store, std::string_view name) {
     std::size_t slot = hintSlot(searched);
     for (std::size_t probe = 0; probe < kHintSlots && hints[slot] != 0; ++probe) {
         const VarIndex hint = hints[slot];
-        if (hint <= store.varCount && isNamed(store.variableTable[hint - 1], searchedName)) {
+        if (hint <= store.varCount && isNamed(store.variableTable[hint - 1], searched)) {
             return hint;
         }
         slot = nextSlot(slot);
     }
     for (int i = 1; i <= store.varCount; ++i) {
-        if (isNamed(store.variableTable[i - 1], searchedName)) {
+        if (isNamed(store.variableTable[i - 1], searched)) {
             // slot is the first free one, or the name's own when every slot is taken.
             hints[slot] = static_cast<VarIndex>(i);
             return hints[slot];
@@ -137,12 +152,11 @@ VarIndex indexVariableNames(const ProblemStore& store) {
     std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
     hints.fill(0);
     for (int v = 1; v <= store.varCount; ++v) {
-        const std::string_view name = store.variableTable[v - 1].view();
+        const std::uint64_t key = storedNameKey(store.variableTable[v - 1]);
         // At most 255 of the slots are taken: a free one always ends the search.
-        std::size_t slot = hintSlot(nameKey(name));
+        std::size_t slot = hintSlot(key);
         for (; hints[slot] != 0; slot = nextSlot(slot)) {
-            if (isNamed(store.variableTable[hints[slot] - 1], name))
-                return static_cast<VarIndex>(v);
+            if (isNamed(store.variableTable[hints[slot] - 1], key)) return static_cast<VarIndex>(v);
         }
         hints[slot] = static_cast<VarIndex>(v);
     }
