@@ -413,27 +413,33 @@ constexpr std::size_t kBlockRead = 1 << 16;
 
 // Where a block of a file's bytes begins: where a sentence starts or after a sentence's last line.
 struct BlockStart {
-    std::size_t fileIndex = 0;         // into CheckOptions::files
-    int lineNumber = 0;                // lines of the file before the block
-    bool carriageReturnEnded = false;  // the line before ended at a CR: a LF first belongs to it
-    int firstSentence = 0;             // the number in its file of the block's first sentence
+    std::size_t fileIndex = 0;  // into CheckOptions::files
+    int firstSentence = 0;      // the number in its file of the block's first sentence
+};
+
+// A sentence's bytes in its block, from its "\name" line to the end of its last line.
+struct SentenceSpan {
+    std::size_t start = 0;   // from the block's first byte
+    std::size_t length = 0;  // bytes
+    int firstLine = 0;       // line number of the "\name" line in the file, from 1
+    bool asItIs = false;     // the stream's record of the sentence is its bytes as they stand
 };
 
 // Sentences that travel together from the reader to a worker and on to the writer: records cut
 // out by the reader, or a block of bytes.
 struct TaskBatch {
-    std::vector<CheckTask> tasks;  // [0, count) are the batch's; the rest keep their room
-    std::size_t count = 0;         // tasks in the batch
-    std::size_t textBytes = 0;     // bytes of the records' texts in the batch
-    bool isBlock = false;          // the batch is blockBytes[0, blockLength), not tasks
-    std::vector<char> blockBytes;  // its room is kept from block to block
-    std::size_t blockLength = 0;   // bytes of the block
-    BlockStart blockStart;         // where the block begins in its file
-    std::string output;            // the batch's output lines, made by its worker
-    Tally tally;                   // the batch's results
-    bool decided = false;          // a worker has decided every task and made output and tally
-    bool interrupted = false;      // an interrupt stopped its worker: output and tally are of the
-                                   // tasks before it, and nothing after the batch is written
+    std::vector<CheckTask> tasks;     // [0, count) are the batch's; the rest keep their room
+    std::size_t count = 0;            // tasks in the batch
+    std::size_t textBytes = 0;        // bytes of the records' texts in the batch
+    bool isBlock = false;             // the batch is the sentences of a block, not tasks
+    std::vector<char> blockBytes;     // the block; its room is kept from block to block
+    std::vector<SentenceSpan> spans;  // the block's sentences in order
+    BlockStart blockStart;            // where the block begins in its file
+    std::string output;               // the batch's output lines, made by its worker
+    Tally tally;                      // the batch's results
+    bool decided = false;             // a worker has decided every task and made output and tally
+    bool interrupted = false;  // an interrupt stopped its worker: output and tally are of the
+                               // tasks before it, and nothing after the batch is written
 };
 
 struct BatchRing {
@@ -460,11 +466,12 @@ struct BatchRing {
 struct BatchSink {
     static constexpr bool kCutsBlocks = true;
 
-    BatchRing& ring;                         // where the reader publishes
-    bool takesBlocks = false;                // the workers may cut sentences out of blocks
-    bool filling = false;                    // the reader owns ring.at(ring.published)
-    const SentenceStream* stream = nullptr;  // the stream being read
-    std::vector<char> pending{};             // bytes read for the next block; its room is kept
+    BatchRing& ring;                           // where the reader publishes
+    bool takesBlocks = false;                  // the workers may cut sentences out of blocks
+    bool filling = false;                      // the reader owns ring.at(ring.published)
+    const SentenceStream* stream = nullptr;    // the stream being read
+    std::vector<char> pending{};               // bytes read for the next block; its room is kept
+    std::vector<SentenceSpan> pendingSpans{};  // the sentences found in them, from pending's start
 
     void reading(const SentenceStream* current) { stream = current; }
     // Waits for room in the ring: the reader then owns batch number published.
@@ -498,7 +505,7 @@ struct BatchSink {
             handOver();
         }
     }
-    // Hands on pending[from, from + length) as a block.
+    // Hands on pending[from, from + length) as a block with the pending sentences.
     void publishBlock(std::size_t from, std::size_t length, const BlockStart& start) {
         // The records before the block go first.
         handOver();
@@ -507,7 +514,9 @@ struct BatchSink {
         batch.isBlock = true;
         const auto first = pending.begin() + static_cast<std::ptrdiff_t>(from);
         batch.blockBytes.assign(first, first + static_cast<std::ptrdiff_t>(length));
-        batch.blockLength = length;
+        batch.spans.swap(pendingSpans);
+        pendingSpans.clear();
+        for (SentenceSpan& span : batch.spans) span.start -= from;
         batch.blockStart = start;
         handOver();
     }
@@ -525,13 +534,16 @@ struct BatchSink {
 };
 
 // Hands the rest of a file on in blocks of its bytes, beginning with those the stream has taken
-// but not read; it stands after a sentence's last line. A block is cut where a sentence starts or,
-// when the stream waits or ends, after the last whole line of the sentences before. A Ctrl-Z, or a
+// but not read; it stands after a sentence's last line. The reader only finds where sentences
+// start and end; the workers cut them out. A block is cut where a sentence starts or, when the
+// stream waits or ends, after the last whole line of the sentences before. A Ctrl-Z, or a
 // sentence or gap that runs past kBlockLimit, ends the blocks: the rest of the file is cut out
 // sentence by sentence from the start of the block, as the stream alone would cut it.
 void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileIndex, int number) {
     std::streambuf& source = *stream.input->rdbuf();
     std::vector<char>& bytes = sink.pending;
+    std::vector<SentenceSpan>& spans = sink.pendingSpans;
+    spans.clear();
     std::size_t begin = 0;                      // bytes[begin, held) are the block's so far
     std::size_t held = stream.end - stream.at;  // bytes taken from the stream
     if (bytes.size() < held + kBlockRead) bytes.resize(held + kBlockRead);
@@ -541,41 +553,52 @@ void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileInde
     scan.lineNumber = stream.lineNumber;
     scan.carriageReturnEnded = stream.carriageReturnEnded;
     scan.sentences = number - 1;
-    BlockStart start{fileIndex, scan.lineNumber, scan.carriageReturnEnded, number};
+    BlockStart start{fileIndex, number};
+    // Where the block begins, for the rest of the file to be read from there if need be.
+    int startLine = scan.lineNumber;
+    bool startAfterCarriageReturn = scan.carriageReturnEnded;
     std::size_t at = 0;          // the next byte to scan
     std::size_t sentenceAt = 0;  // where the sentence under way began, while scan.inSentence
-    int linesBeforeSentence = 0;
+    int sentenceLine = 0;        // the line number of its "\name" line
     bool dataEnds = false;
-    // Hands on bytes [begin, end) when a sentence starts in them (else they are only passed
-    // over); the next block begins at end as next says.
-    auto cutAt = [&](std::size_t end, const BlockStart& next) {
-        if (next.firstSentence > start.firstSentence) sink.publishBlock(begin, end - begin, start);
+    // Hands on bytes [begin, end) when a sentence ended in them (else they are only passed over);
+    // the next block begins at end, after lines lines of the file.
+    auto cutAt = [&](std::size_t end, int lines, bool afterCarriageReturn) {
+        if (!spans.empty()) sink.publishBlock(begin, end - begin, start);
         begin = end;
-        start = next;
+        start.firstSentence = scan.sentences + (scan.inSentence ? 0 : 1);
+        startLine = lines;
+        startAfterCarriageReturn = afterCarriageReturn;
     };
     // Cuts after what is whole: the sentences before the one under way, or all when none is.
     auto cutWhole = [&] {
         if (!scan.inSentence) {
-            cutAt(at, {fileIndex, scan.lineNumber, scan.carriageReturnEnded, scan.sentences + 1});
+            cutAt(at, scan.lineNumber, scan.carriageReturnEnded);
         } else if (sentenceAt > begin) {
-            cutAt(sentenceAt, {fileIndex, linesBeforeSentence, false, scan.sentences});
+            cutAt(sentenceAt, sentenceLine - 1, false);
         }
     };
     for (;;) {
         const std::string_view view(bytes.data(), held);
         const LineScan line = scanStreamLine(scan, view, at, dataEnds);
         if (line == LineScan::Whole) {
+            if (scan.sentenceEnded) {
+                const std::size_t end = scan.lineStartsSentence ? scan.lineStart : at;
+                spans.push_back({sentenceAt, end - sentenceAt, sentenceLine, scan.endedAsItIs});
+            }
             if (!scan.lineStartsSentence) continue;
             sentenceAt = scan.lineStart;
-            linesBeforeSentence = scan.lineNumber - 1;
-            if (sentenceAt - begin >= kBlockBytes ||
-                scan.sentences - start.firstSentence >= static_cast<int>(kBatchSentences)) {
-                cutAt(sentenceAt, {fileIndex, linesBeforeSentence, false, scan.sentences});
+            sentenceLine = scan.lineNumber;
+            if (sentenceAt - begin >= kBlockBytes || spans.size() >= kBatchSentences) {
+                cutAt(sentenceAt, sentenceLine - 1, false);
             }
             continue;
         }
         if (line == LineScan::Partial && dataEnds) {
-            cutAt(held, {fileIndex, 0, false, scan.sentences + 1});
+            if (scan.inSentence) {
+                spans.push_back({sentenceAt, held - sentenceAt, sentenceLine, scan.sentenceAsItIs});
+            }
+            cutAt(held, scan.lineNumber, false);
             return;
         }
         if (line == LineScan::Partial && held - begin >= kBlockLimit) cutWhole();
@@ -591,6 +614,7 @@ void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileInde
         if (bytes.size() < held + kBlockRead) {
             // The block so far goes to the front, and the room after it is made large enough.
             std::memmove(bytes.data(), bytes.data() + begin, held - begin);
+            for (SentenceSpan& span : spans) span.start -= begin;
             held -= begin;
             at -= begin;
             sentenceAt -= std::min(sentenceAt, begin);
@@ -607,11 +631,12 @@ void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileInde
         held += static_cast<std::size_t>(got);
     }
     if (interruptRequested()) return;
+    spans.clear();
     ReplayBuffer replay(std::string(bytes.data() + begin, held - begin), &source);
     std::istream replayed(&replay);
     SentenceStream rest{&replayed};
-    rest.lineNumber = start.lineNumber;
-    rest.carriageReturnEnded = start.carriageReturnEnded;
+    rest.lineNumber = startLine;
+    rest.carriageReturnEnded = startAfterCarriageReturn;
     sink.reading(&rest);
     publishRecords(sink, rest, fileIndex, start.firstSentence, false);
     sink.reading(nullptr);
@@ -651,26 +676,38 @@ void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOpti
     if (!options.quiet) appendTaskLine(batch.output, options, task);
 }
 
-// Cuts a block of a file's bytes into its sentences, as the whole stream would, and decides them.
-void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
+// The record of a sentence of a block, as the whole stream would give it.
+void cutSentence(const TaskBatch& batch, const SentenceSpan& span, SentenceRecord& record) {
+    const auto first = batch.blockBytes.begin() + static_cast<std::ptrdiff_t>(span.start);
+    const auto last = first + static_cast<std::ptrdiff_t>(span.length);
+    if (span.asItIs) {
+        record.text.assign(first, last);
+        record.firstLine = span.firstLine;
+        record.ctrlZLine = 0;
+        return;
+    }
     SentenceStream stream{nullptr};
-    stream.bytes.swap(batch.blockBytes);
-    stream.end = batch.blockLength;
-    stream.lineNumber = batch.blockStart.lineNumber;
-    stream.carriageReturnEnded = batch.blockStart.carriageReturnEnded;
+    stream.bytes.assign(first, last);
+    stream.end = span.length;
+    stream.lineNumber = span.firstLine - 1;
+    readNextSentence(stream, record);
+}
+
+// Cuts a block of a file's bytes into its sentences and decides them.
+void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
     if (batch.tasks.empty()) batch.tasks.resize(1);
     CheckTask& task = batch.tasks.front();
-    for (int number = batch.blockStart.firstSentence;; ++number) {
+    for (std::size_t i = 0; i < batch.spans.size(); ++i) {
         if (interruptRequested()) {
             batch.interrupted = true;
-            break;
+            return;
         }
-        startTask(task, TaskKind::Sentence, batch.blockStart.fileIndex, number);
+        startTask(task, TaskKind::Sentence, batch.blockStart.fileIndex,
+                  batch.blockStart.firstSentence + static_cast<int>(i));
         task.severalInFile = true;
-        if (!readNextSentence(stream, task.record)) break;
+        cutSentence(batch, batch.spans[i], task.record);
         decideIntoBatch(batch, checker, options, task);
     }
-    stream.bytes.swap(batch.blockBytes);
 }
 
 // Decides every task of a batch and makes its output lines and tally, without the lock.

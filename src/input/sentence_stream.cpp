@@ -317,6 +317,7 @@ bool betweenSentences(const SentenceStream& stream) {
 LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t& at,
                         bool dataEnds) {
     scan.lineStartsSentence = false;
+    scan.sentenceEnded = false;
     if (scan.carriageReturnEnded) {
         if (at == bytes.size()) return LineScan::Partial;
         if (bytes[at] == kLineFeed) ++at;
@@ -342,9 +343,16 @@ LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t&
     const std::string_view line = bytes.substr(at, length);
     scan.lineStart = at;
     at += length;
+    // A line that ends at CR LF and holds at most 255 characters is kept by the stream as it is.
+    bool keptAsItIs = false;
     if (length < count) {
         scan.carriageReturnEnded = bytes[at] == kCarriageReturn;
         ++at;
+        if (scan.carriageReturnEnded && at < bytes.size() && bytes[at] == kLineFeed) {
+            ++at;
+            scan.carriageReturnEnded = false;
+            keptAsItIs = length <= kKeptLength;
+        }
     }
     ++scan.lineNumber;
     // What the stream keeps of a line begins with its first 255 characters, where keywords count.
@@ -355,12 +363,17 @@ LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t&
     if (scan.inSentence) {
         switch (roleOf(phase, scan.variablesOnNameLine, nameLine, view)) {
             case LineRole::StartsNext:
+                scan.sentenceEnded = true;
+                scan.endedAsItIs = scan.sentenceAsItIs;
                 break;
             case LineRole::Last:
                 scan.inSentence = false;
+                scan.sentenceEnded = true;
+                scan.endedAsItIs = scan.sentenceAsItIs && keptAsItIs;
                 return LineScan::Whole;
             case LineRole::Taken:
                 scan.phase = static_cast<int>(phase);
+                scan.sentenceAsItIs = scan.sentenceAsItIs && keptAsItIs;
                 return LineScan::Whole;
         }
     } else if (!nameLine) {
@@ -371,5 +384,6 @@ LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t&
     scan.inSentence = true;
     scan.phase = static_cast<int>(SentencePhase::NameLine);
     scan.variablesOnNameLine = holds(view, "\\variables");
+    scan.sentenceAsItIs = keptAsItIs;
     return LineScan::Whole;
 }

@@ -70,9 +70,10 @@ bool readNextSentence(SentenceStream& stream, SentenceRecord& record);
 bool betweenSentences(const SentenceStream& stream);
 
 // Where a stream's sentences start and end, found line by line in its bytes without cutting them
-// out, so that the bytes can be handed on in blocks that readNextSentence cuts into the records
-// the whole stream gives: a block may begin at a line that starts a sentence, or after a line
-// that ends one. Lines holding a Ctrl-Z are not scanned (what it does depends on what follows).
+// out, as readNextSentence would cut them: a sentence's bytes from its "\name" line to the end of
+// its last line, read by readNextSentence from a stream of their own that has read the lines
+// before, give the record the whole stream gives. Lines holding a Ctrl-Z are not scanned (what
+// it does depends on what follows).
 struct SentenceScan {
     int lineNumber = 0;                // lines scanned so far
     bool carriageReturnEnded = false;  // the last line ended at a CR: a LF next belongs to it
@@ -86,6 +87,11 @@ struct SentenceScan {
     std::size_t partialLength = 0;
     std::size_t partialBackslash = std::string_view::npos;
     bool lineStartsSentence = false;  // the line last scanned is a sentence's "\name" line
+    bool sentenceEnded = false;       // a sentence ended with the line last scanned or before it
+    bool endedAsItIs = false;         // that sentence's record is its bytes, as sentenceAsItIs says
+    // Every line of the sentence under way ended at CR LF and holds at most 255 characters: the
+    // stream's record of it is its bytes as they stand.
+    bool sentenceAsItIs = false;
 };
 
 enum class LineScan {
