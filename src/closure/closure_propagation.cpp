@@ -29,10 +29,11 @@ struct Propagation {
     std::unique_ptr<std::int16_t[]> joinUsers{new std::int16_t[kMaxVariables * kMaxPremises]};
     std::array<std::int16_t, kMaxVariables + 1> meetCount;  // [v]: 0..premiseCount
     std::array<std::int16_t, kMaxVariables + 1> joinCount;  // [v]: 0..premiseCount
-    std::array<VarSet, kMaxPremises + 1> appliesTo;         // [i]: variables premise i applies to
-    std::array<VarSet, kMaxVariables + 1> newMembers;       // [k]: in closure(k), not yet followed
-    VarSet pending;   // the variables with members still to follow
-    VarSet settling;  // the variables whose settle is under way
+    std::array<VarIndex, kMaxPremises + 1> soleJoin;   // [i]: the one member of joinSet(i), or 0
+    std::array<VarSet, kMaxPremises + 1> appliesTo;    // [i]: variables premise i applies to
+    std::array<VarSet, kMaxVariables + 1> newMembers;  // [k]: in closure(k), not yet followed
+    VarSet pending;                                    // the variables with members still to follow
+    VarSet settling;                                   // the variables whose settle is under way
 };
 
 namespace {
@@ -60,9 +61,15 @@ void listUsers(Propagation& p, ProblemStore& store) {
             ++meetSize;
         });
         p.missing[i] = meetSize;
-        forEachMember(store.joinSet(i), Words, [&p, joinUsers, premise](int j) {
-            joinUsers[(j - 1) * kMaxPremises + p.joinCount[j]++] = premise;
-        });
+        int joinSize = 0;
+        int lastJoin = 0;
+        forEachMember(store.joinSet(i), Words,
+                      [&p, joinUsers, premise, &joinSize, &lastJoin](int j) {
+                          joinUsers[(j - 1) * kMaxPremises + p.joinCount[j]++] = premise;
+                          ++joinSize;
+                          lastJoin = j;
+                      });
+        p.soleJoin[i] = static_cast<VarIndex>(joinSize == 1 ? lastJoin : 0);
     }
 }
 
@@ -111,6 +118,15 @@ void settle(Propagation& p, ProblemStore& store, int k);
 template <int Words>
 void applyPremise(Propagation& p, ProblemStore& store, int k, int i) {
     p.appliesTo[i].include(static_cast<VarIndex>(k));
+    // Most join sides have one member: what lies above it is its closure.
+    if (const int j = p.soleJoin[i]; j != 0) {
+        if (p.pending.contains(static_cast<VarIndex>(j)) &&
+            !p.settling.contains(static_cast<VarIndex>(j))) {
+            settle<Words>(p, store, j);
+        }
+        addTo<Words>(p, store, k, store.closureOf(j), i);
+        return;
+    }
     forEachMember(store.joinSet(i), Words, [&p, &store](int j) {
         if (p.pending.contains(static_cast<VarIndex>(j)) &&
             !p.settling.contains(static_cast<VarIndex>(j))) {
