@@ -21,7 +21,7 @@ enum class ReportPlace {
 };
 
 struct NumberedReport {
-    int code;               // the number before the colon, 3..84; not unique across rows
+    int code;               // the number before the colon, 3..85; not unique across rows
     std::string_view text;  // the message as shown, its number included
     FatalKind kind;         // a fault of the data or the run, or of the program's design
     bool lineAbove;         // the faulty line is shown on the console line above the block
@@ -69,6 +69,7 @@ inline constexpr NumberedReport kNumberedReports[] = {
     {71, "71: more than 500 reduced premises",         FatalKind::DataError,   false, ReportPlace::Reduction, true},
     {72, "72: premise nested too deeply",              FatalKind::DataError,   false, ReportPlace::Reduction, true},
     {82, "82: operand missing after an operator",      FatalKind::DataError,   true,  ReportPlace::Reduction, false},
+    {85, "85: derived premise longer than 255 characters", FatalKind::DataError, false, ReportPlace::Reduction, true},
     {74, "74: the data file cannot be read",           FatalKind::DataError,   false, ReportPlace::Files,     false},
     {75, "75: the details file cannot be written",     FatalKind::DataError,   false, ReportPlace::Files,     false},
     {76, "76: console input ended before an answer",   FatalKind::DataError,   false, ReportPlace::Files,     false},

@@ -24,7 +24,12 @@ struct NestingGuard {
     int& nesting;  // the store's count of reductions under way
 };
 
+// A derived premise cut to 255 characters would say less or more than the one derived: a side
+// that lost its last operands, an auxiliary variable's name cut to another's. It ends the run.
 Text joined(std::string_view left, std::string_view right) {
+    if (left.size() + 1 + right.size() > kMaxTextLength) {
+        reportDataError("85: derived premise longer than 255 characters");
+    }
     Text text(left);
     text.append('<');
     text.append(right);

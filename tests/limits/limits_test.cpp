@@ -268,6 +268,49 @@ TEST(Limits, RightSideSplitToTheLastPositions) {
     }
 }
 
+TEST(Limits, DerivedPremiseThatWouldBeCutEndsTheRun) {
+    // 95 user variables v1..v95 and a, b, c, x: the auxiliary names have four characters, one
+    // more than the (a) they stand for. The meet's names make 253 characters: with "<b+c" the
+    // premise has 257, and cut to 255 it would say <b, a stronger premise than the one written
+    // (the sentence would then hold, which it does not in the two-element lattice with b = 0).
+    std::string namesOnLeft = "(a)*(a)*(a)";
+    for (int i = 0; i < 118; ++i) namesOnLeft += "*x";
+    const std::string namedMeet = namesOnLeft + "*v1<b+c";
+    // A name in pairs, named by @100 or above: @100<((...(a)...)) would lose its last ")".
+    const std::string pairs = std::string(125, '(') + "a" + std::string(125, ')') + "*b<c";
+    // The same meet with fewer names fits and is reduced.
+    std::string fitting = "(a)*(a)*(a)";
+    for (int i = 0; i < 100; ++i) fitting += "*x";
+    fitting += "*v1<b+c";
+    struct Case {
+        std::string what;
+        std::string premise;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"named meet", namedMeet, "85: derived premise longer than 255 characters"},
+        {"name in pairs", pairs, "85: derived premise longer than 255 characters"},
+        {"fitting", fitting, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.premise.size(), 255u);
+        // With a trace on texts, and without one, where the reduction on nodes gives way.
+        for (bool details : {true, false}) {
+            StoreFixture fixture;
+            if (details) fixture.detailsInto('P');
+            const std::string bytes =
+                sentence(numberedVariables(95, "a b c x"), {c.premise}, "a*x*v1<b");
+            auto report = readSections(fixture, bytes);
+            expectDataErrorOrNone(report, c.message);
+            // Two premises for each (a), the meet's, and four for the conclusion's meet.
+            if (!report) {
+                EXPECT_EQ(fixture.store.premiseCount, 3 * 2 + 1 + 4);
+            }
+        }
+    }
+}
+
 TEST(Limits, LongTextsKeepTheirFirstCharacters) {
     std::string text300;
     for (int i = 0; i < 300; ++i) text300 += static_cast<char>('a' + i % 26);
