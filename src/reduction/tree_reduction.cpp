@@ -29,20 +29,19 @@ struct PremiseSide {
 struct NodeReduction {
     // The tables are written before they are read: they are left as they come.
     NodeReduction(ProblemStore& reducedStore, const TermTree& readTree)
-        : store(reducedStore), tree(readTree) {}
+        : store(reducedStore), tree(readTree), nodes(readTree.nodes.data()) {}
 
     ProblemStore& store;
     const TermTree& tree;
-    int premisesMade = 0;  // premises written beyond store.premiseCount
-    int auxMade = 0;       // auxiliary variables taken beyond store.varCount
+    const TreeNode* nodes;  // the tree's nodes, read at every step
+    int premisesMade = 0;   // premises written beyond store.premiseCount
+    int auxMade = 0;        // auxiliary variables taken beyond store.varCount
     std::array<std::int16_t, kMaxVariables> auxNodes;  // auxNodes[i]: the term of the i-th taken
     // The variable that names each operand of the meet or join being named, by operand node.
     std::array<VarIndex, TermTree::kMaxNodes> operandVariable;
 };
 
-const TreeNode& nodeOf(const NodeReduction& reduction, int node) {
-    return reduction.tree.nodes[static_cast<std::size_t>(node)];
-}
+const TreeNode& nodeOf(const NodeReduction& reduction, int node) { return reduction.nodes[node]; }
 
 std::uint16_t auxNameLength(int variable) {
     return variable < 10 ? 2 : variable < 100 ? 3 : 4;  // "@" and the number
