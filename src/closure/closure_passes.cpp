@@ -282,10 +282,13 @@ PassesEnd runPassesInOneWord(ProblemStore& store, ClosureLines* written, long bu
                 }
                 Passes::unite(s.stale, s.joinUsers[k]);
                 // A premise spent on v with k on its join side made v watch k when v was last
-                // examined. (One spent on k itself never adds to closure(k), which lies above
-                // its join side.)
+                // examined. What lies above its join side lay in closure(v), and has gained at
+                // most added: when closure(v) holds that too, the premise stays spent on v. (One
+                // spent on k itself never adds to closure(k), which lies above its join side.)
                 for (Word v = s.watchers[k]; v != 0; v &= v - 1) {
-                    Passes::remove(s.spent[std::countr_zero(v)], s.joinUsers[k]);
+                    const int watcher = std::countr_zero(v);
+                    if ((added & ~closureOf(watcher)) == 0) continue;
+                    Passes::remove(s.spent[watcher], s.joinUsers[k]);
                 }
                 for (Word members = added; members != 0; members &= members - 1) {
                     Passes::unite(candidates, s.byLowestMeet[std::countr_zero(members)]);
