@@ -580,7 +580,7 @@ void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileInde
     };
     for (;;) {
         const std::string_view view(bytes.data(), held);
-        const LineScan line = scanStreamLine(scan, view, at, dataEnds);
+        const LineScan line = scanStreamLines(scan, view, at, dataEnds);
         if (line == LineScan::Whole) {
             if (scan.sentenceEnded) {
                 const std::size_t end = scan.lineStartsSentence ? scan.lineStart : at;

@@ -314,8 +314,9 @@ bool betweenSentences(const SentenceStream& stream) {
            stream.spacesCarried == 0 && stream.strayCtrlZLine == 0;
 }
 
-LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t& at,
-                        bool dataEnds) {
+namespace {
+
+LineScan scanOneLine(SentenceScan& scan, std::string_view bytes, std::size_t& at, bool dataEnds) {
     scan.lineStartsSentence = false;
     scan.sentenceEnded = false;
     if (scan.carriageReturnEnded) {
@@ -386,4 +387,16 @@ LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t&
     scan.variablesOnNameLine = holds(view, "\\variables");
     scan.sentenceAsItIs = keptAsItIs;
     return LineScan::Whole;
+}
+
+}  // namespace
+
+LineScan scanStreamLines(SentenceScan& scan, std::string_view bytes, std::size_t& at,
+                         bool dataEnds) {
+    for (;;) {
+        const LineScan scanned = scanOneLine(scan, bytes, at, dataEnds);
+        if (scanned != LineScan::Whole || scan.lineStartsSentence || scan.sentenceEnded) {
+            return scanned;
+        }
+    }
 }

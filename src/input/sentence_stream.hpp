@@ -95,11 +95,12 @@ struct SentenceScan {
 };
 
 enum class LineScan {
-    Whole,    // a line was scanned and at passed over it and its line end
-    Partial,  // the bytes end before the line does; at stands at its first byte
-    CtrlZ,    // the line holds a Ctrl-Z; at stands at its first byte
+    Whole,    // a line that starts or ends a sentence was scanned; at passed over it and its end
+    Partial,  // the bytes end before a line does; at stands at its first byte
+    CtrlZ,    // a line holds a Ctrl-Z; at stands at its first byte
 };
 
-// Scans the line that begins at bytes[at] (after a LF that ends the line before); dataEnds:
-// nothing follows the bytes.
-LineScan scanStreamLine(SentenceScan& scan, std::string_view bytes, std::size_t& at, bool dataEnds);
+// Scans the lines that begin at bytes[at] (after a LF that ends the line before) up to one that
+// starts or ends a sentence; dataEnds: nothing follows the bytes.
+LineScan scanStreamLines(SentenceScan& scan, std::string_view bytes, std::size_t& at,
+                         bool dataEnds);

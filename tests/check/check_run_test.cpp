@@ -165,6 +165,17 @@ TEST(CheckRun, AnyNumberOfJobsCutsTheStreamAsOneJob) {
             EXPECT_EQ(fromPipe.out, one.out) << jobs << " jobs, in pieces";
         }
     }
+    // Several files, each cut in blocks of its own.
+    ScratchDirectory scratch;
+    std::vector<std::string> arguments = {"check", "-j", "1"};
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const fs::path file = scratch.path / ("stream" + std::to_string(k) + ".txt");
+        writeFile(file, inputs[k]);
+        arguments.push_back(file.string());
+    }
+    const CommandRun one = runCommand(arguments);
+    arguments[2] = "6";
+    EXPECT_EQ(runCommand(arguments).out, one.out);
 }
 
 // The bytes the dialogue writes into the details file at the given level for one data file.
@@ -360,7 +371,8 @@ struct InterruptingInput : std::streambuf {
 TEST(CheckRun, AnInterruptEndsTheRunWithTheLinesDecided) {
     const std::string corpus = randomCorpus(777, 400);
     const CommandRun whole = runCommand({"check", "-j", "1", "-"}, corpus);
-    for (const char* jobs : {"1", "4"}) {
+    // Without details files the jobs cut the stream in blocks.
+    for (auto [jobs, level] : {std::pair{"1", 'P'}, std::pair{"4", 'P'}, std::pair{"4", 'N'}}) {
         ScratchDirectory scratch;
         InterruptingInput input(corpus, corpus.size() / 2);
         std::istream in(&input);
@@ -371,7 +383,7 @@ TEST(CheckRun, AnInterruptEndsTheRunWithTheLinesDecided) {
         CheckOptions options;
         options.files = {"-"};
         options.jobs = std::atoi(jobs);
-        options.detailsLevel = 'P';
+        options.detailsLevel = level;
         options.detailsDir = details;
         const int status = runCheck(options, in, out, err);
         clearInterrupt();
@@ -384,7 +396,7 @@ TEST(CheckRun, AnInterruptEndsTheRunWithTheLinesDecided) {
         if (jobs == std::string("1")) {
             EXPECT_GT(lines, 0);
         }
-        for (long n = 1; n <= lines; ++n) {
+        for (long n = 1; level == 'P' && n <= lines; ++n) {
             EXPECT_TRUE(fs::exists(details / ("stdin@" + std::to_string(n) + ".det"))) << n;
         }
     }
