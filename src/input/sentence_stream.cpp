@@ -195,6 +195,11 @@ void appendLine(SentenceRecord& record, const std::string& line) {
 
 // The phase after a line of the given phase, which the record has just taken.
 SentencePhase phaseAfter(SentencePhase phase, std::string_view view) {
+    // The phases that wait for a keyword stay where they are on a line without one.
+    if (view.empty() && phase != SentencePhase::NameLine &&
+        phase != SentencePhase::ConclusionLine) {
+        return phase;
+    }
     switch (phase) {
         case SentencePhase::NameLine:
             return SentencePhase::SeekingVariables;
