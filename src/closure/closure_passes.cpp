@@ -221,18 +221,23 @@ PassesEnd runPassesInOneWord(ProblemStore& store, ClosureLines* written, long bu
         s.watchers[v] = 0;
         s.joinReach[v] = 0;
     }
-    s.stale = Premises{};
     for (int i = 1; i <= premiseCount; ++i) {
         const Word meet = store.meetSet(i).words[0];
         const Word join = store.joinSet(i).words[0];
         s.meet[i] = meet;
         s.join[i] = join;
-        Passes::include(s.byLowestMeet[meet == 0 ? 0 : std::countr_zero(meet)], i);
+        // An empty meet side, whose countr_zero is 64, is listed under 0.
+        Passes::include(s.byLowestMeet[std::countr_zero(meet) & 63], i);
         for (Word bits = join; bits != 0; bits &= bits - 1) {
             Passes::include(s.joinUsers[std::countr_zero(bits)], i);
         }
-        Passes::include(s.stale, i);
     }
+    // Every premise is stale: the words of premises 1..premiseCount.
+    for (int w = 0; w < PremiseWords; ++w) {
+        const int top = premiseCount - 64 * w;  // the highest premise in word w, as a bit
+        s.stale[w] = top >= 63 ? ~Word{0} : top < 0 ? 0 : (Word{2} << top) - 1;
+    }
+    s.stale[0] &= ~Word{1};
     s.allVariables = lowBitsFromOne(varCount);
     for (int k = 1; k <= varCount; ++k) {
         Premises candidates = s.byLowestMeet[0];
