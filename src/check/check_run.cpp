@@ -794,7 +794,12 @@ void writeFromRing(BatchRing& ring, ResultWriter& writer) {
         lock.lock();
         batch.decided = false;
         ++ring.written;
-        if (ring.readerWaiting) ring.slotFree.notify_one();
+        // The reader, which fills batches faster than they are decided, is woken once half the
+        // ring is free rather than for every batch: two context switches a batch where no core is
+        // free for it.
+        if (ring.readerWaiting && ring.published - ring.written <= ring.batches.size() / 2) {
+            ring.slotFree.notify_one();
+        }
     }
 }
 
