@@ -94,13 +94,16 @@ bool readTermTree(const ProblemStore& store, std::string_view line, TermTree& tr
             continue;
         }
         const std::size_t from = at;
-        // One character more than a name may have tells a name that is too long.
+        // One character more than a name may have tells a name that is too long; the name's key
+        // is made on the way (what a fifth character adds to it is never used).
+        std::uint64_t key = 0;
         while (at < length && at - from <= kMaxNameLength &&
                classOf(line[at]) == CharacterClass::Name) {
+            key |= std::uint64_t{static_cast<unsigned char>(line[at])} << (8 * (at - from));
             ++at;
         }
         if (at == from || at - from > kMaxNameLength) return false;
-        const VarIndex variable = findVariable(store, line.substr(from, at - from));
+        const VarIndex variable = findVariableByKey(store, key | std::uint64_t{at - from} << 32);
         if (variable == 0) return false;
         addNode(tree, TreeNodeKind::Name, from, at, -1).variable = variable;
         addOperand(tree, open[static_cast<std::size_t>(depth)], tree.nodeCount - 1);

@@ -125,8 +125,10 @@ bool isNamed(const VarName& candidate, std::uint64_t key) {
 }  // namespace
 
 VarIndex findVariable(const ProblemStore& store, std::string_view name) {
-    const std::string_view searchedName = name.substr(0, kMaxNameLength);
-    const std::uint64_t searched = nameKey(searchedName);
+    return findVariableByKey(store, nameKey(name.substr(0, kMaxNameLength)));
+}
+
+VarIndex findVariableByKey(const ProblemStore& store, std::uint64_t searched) {
     std::array<VarIndex, kHintSlots>& hints = store.lookupHints;
     // A hint is trusted only for the name it holds now. Names are given in ascending number and
     // never twice, so the variable a whole search found first stays the first of that name.

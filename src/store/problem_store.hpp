@@ -126,6 +126,9 @@ void readyForNextSentence(ProblemStore& store);
 void allocateTables(ProblemStore& store);
 // The variable whose name is the first four characters of name, or 0.
 VarIndex findVariable(const ProblemStore& store, std::string_view name);
+// The same by the name's key, which a reader can make while it reads the name: its characters
+// from the lowest byte up and its length, 1..4, from bit 32 on.
+VarIndex findVariableByKey(const ProblemStore& store, std::uint64_t nameKey);
 // Makes variables 1..varCount the ones findVariable knows, in place of all it knew; returns the
 // first variable that has the name of an earlier one, 0 when every name is another.
 VarIndex indexVariableNames(const ProblemStore& store);
