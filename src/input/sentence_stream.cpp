@@ -101,6 +101,9 @@ void keepPiece(SentenceStream& stream, std::string_view piece) {
 }
 
 // Reads the next line into stream.line; false when no character is left before the end.
+template <bool kFindBackslash>
+std::size_t lineLengthIn(const char* from, std::size_t count, std::size_t* backslash);
+
 bool readStreamLine(SentenceStream& stream) {
     if (stream.dataEnded) return false;
     stream.line.clear();
@@ -128,8 +131,7 @@ bool readStreamLine(SentenceStream& stream) {
         }
         const char* from = stream.bytes.data() + stream.at;
         const std::size_t count = stream.end - stream.at;
-        std::size_t k = 0;
-        while (k < count && !endsLine(from[k])) ++k;
+        const std::size_t k = lineLengthIn<false>(from, count, nullptr);
         if (k > 0) {
             anything = true;
             keepPiece(stream, std::string_view(from, k));
@@ -241,9 +243,14 @@ void takeStrayCtrlZ(SentenceStream& stream, SentenceRecord& record) {
 }
 
 // How many of the count bytes at from come before the first CR, LF or Ctrl-Z (count for none);
-// backslash: where the first backslash before it stands, count for none.
-std::size_t lineLengthIn(const char* from, std::size_t count, std::size_t& backslash) {
-    backslash = count;
+// with kFindBackslash, *backslash: where the first backslash before it stands, count for none.
+template <bool kFindBackslash>
+std::size_t lineLengthIn(const char* from, std::size_t count, std::size_t* backslash) {
+    if constexpr (kFindBackslash) *backslash = count;
+    auto isFirstBackslash = [&](std::size_t k) {
+        if constexpr (kFindBackslash) return from[k] == '\\' && *backslash == count;
+        return false;
+    };
     std::size_t k = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // Eight bytes at a time: a mark on each byte below 27 (CR, LF and Ctrl-Z are) or that is
@@ -255,22 +262,25 @@ std::size_t lineLengthIn(const char* from, std::size_t count, std::size_t& backs
         while (k + 8 <= count) {
             std::uint64_t word = 0;
             std::memcpy(&word, from + k, sizeof word);
-            const std::uint64_t other = word ^ kBackslashes;
-            const std::uint64_t marks =
-                (((word - kOnes * kBelow) & ~word) | ((other - kOnes) & ~other)) & kHighBits;
+            std::uint64_t marks = (word - kOnes * kBelow) & ~word;
+            if constexpr (kFindBackslash) {
+                const std::uint64_t other = word ^ kBackslashes;
+                marks |= (other - kOnes) & ~other;
+            }
+            marks &= kHighBits;
             if (marks == 0) {
                 k += 8;
                 continue;
             }
             k += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
             if (endsLine(from[k])) return k;
-            if (from[k] == '\\' && backslash == count) backslash = k;
+            if (isFirstBackslash(k)) *backslash = k;
             ++k;
         }
     }
     for (; k < count; ++k) {
         if (endsLine(from[k])) return k;
-        if (from[k] == '\\' && backslash == count) backslash = k;
+        if (isFirstBackslash(k)) *backslash = k;
     }
     return count;
 }
@@ -333,7 +343,7 @@ LineScan scanOneLine(SentenceScan& scan, std::string_view bytes, std::size_t& at
     const std::size_t scanned = scan.partialLength;
     std::size_t backslash = 0;
     const std::size_t length =
-        scanned + lineLengthIn(bytes.data() + at + scanned, count - scanned, backslash);
+        scanned + lineLengthIn<true>(bytes.data() + at + scanned, count - scanned, &backslash);
     backslash = scan.partialBackslash != std::string_view::npos ? scan.partialBackslash
                 : backslash < count - scanned                   ? scanned + backslash
                                                                 : std::string_view::npos;
