@@ -1,7 +1,7 @@
 // The check mode's sentence stream on arbitrary bytes: every record is cut along whole lines with
 // CR LF ends, starts at a "\name" line and keeps a bounded line; every record, decided with the
-// dialogue's reader and closures, ends in a verdict or a catalogued report; and a stream gives the
-// same records whatever its line ends.
+// dialogue's reader and closures, ends in a verdict or a catalogued report; a stream gives the
+// same records whatever its line ends; and the scan that hands blocks to the jobs finds them too.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/sentence_check.hpp"
 #include "fuzz_checks.hpp"
@@ -34,6 +35,48 @@ void checkRecordLines(const SentenceRecord& record) {
     }
 }
 
+// Without a Ctrl-Z, the scan of the bytes finds the sentences where the stream cuts them: each
+// sentence's bytes, read by the stream from a stream of their own, or taken as they are when the
+// scan says so, give the stream's record of it.
+void checkScanFindsTheRecords(std::string_view bytes, const std::vector<SentenceRecord>& cut) {
+    if (bytes.find('\x1a') != std::string_view::npos) return;
+    SentenceScan scan;
+    std::size_t at = 0;
+    std::size_t sentenceAt = 0;
+    int sentenceLine = 0;
+    std::size_t found = 0;
+    auto compare = [&](std::size_t end, bool asItIs) {
+        check(found < cut.size());
+        const SentenceRecord& expected = cut[found++];
+        const std::string_view span = bytes.substr(sentenceAt, end - sentenceAt);
+        check(expected.firstLine == sentenceLine);
+        if (asItIs) {
+            check(expected.text == span);
+            return;
+        }
+        SentenceStream own{nullptr};
+        own.bytes.assign(span.begin(), span.end());
+        own.end = span.size();
+        own.lineNumber = sentenceLine - 1;
+        SentenceRecord again;
+        check(readNextSentence(own, again));
+        check(again.text == expected.text && again.firstLine == expected.firstLine);
+    };
+    for (;;) {
+        const LineScan line = scanStreamLines(scan, bytes, at, true);
+        if (line != LineScan::Whole) break;
+        if (scan.sentenceEnded) {
+            compare(scan.lineStartsSentence ? scan.lineStart : at, scan.endedAsItIs);
+        }
+        if (scan.lineStartsSentence) {
+            sentenceAt = scan.lineStart;
+            sentenceLine = scan.lineNumber;
+        }
+    }
+    if (scan.inSentence) compare(bytes.size(), scan.sentenceAsItIs);
+    check(found == cut.size());
+}
+
 SentenceChecker& sharedChecker() {
     static std::unique_ptr<SentenceChecker> checker = [] {
         auto prepared = std::make_unique<SentenceChecker>();
@@ -52,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SentenceRecord record;
     int lastFirstLine = 0;
     int records = 0;
+    std::vector<SentenceRecord> cut;
     while (readNextSentence(stream, record)) {
         ++records;
+        cut.push_back(record);
         check(record.firstLine > lastFirstLine && record.firstLine <= stream.lineNumber);
         lastFirstLine = record.firstLine;
         checkRecordLines(record);
@@ -75,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     check(stream.dataEnded);
+    checkScanFindsTheRecords(bytes, cut);
 
     // A stream whose lines end in LF alone gives the same records with CR ends instead.
     if (bytes.find('\n') == std::string::npos || bytes.find('\r') != std::string::npos) return 0;
