@@ -90,7 +90,10 @@ std::string texTerm(const TermPool& pool, int term) {
         const int operand = node.operands[k];
         const bool compound =
             pool.nodes[static_cast<std::size_t>(operand)].kind != TreeKind::Variable;
-        text += compound ? "(" + texTerm(pool, operand) + ")" : texTerm(pool, operand);
+        // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "(" + a string.
+        if (compound) text += '(';
+        text += texTerm(pool, operand);
+        if (compound) text += ')';
     }
     return text;
 }

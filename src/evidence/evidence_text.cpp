@@ -43,7 +43,13 @@ void writeOperationTable(TextLines& out, const FiniteLattice& lattice, bool join
 void writeLatticeTables(TextLines& out, const FiniteLattice& lattice,
                         const std::vector<std::pair<int, int>>& covers) {
     std::string coverLine = "Covering pairs (i < j, j covers i):";
-    for (auto [i, j] : covers) coverLine += " " + std::to_string(i) + "<" + std::to_string(j);
+    for (auto [i, j] : covers) {
+        // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on " " + a string.
+        coverLine += ' ';
+        coverLine += std::to_string(i);
+        coverLine += '<';
+        coverLine += std::to_string(j);
+    }
     out.line(coverLine);
     out.line();
     out.line("Join table:");

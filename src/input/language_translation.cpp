@@ -137,10 +137,16 @@ LanguageTerm define(Translator& translator, LanguageTerm term) {
     // What d stands for in the user's words: its term with the names defined before it.
     LanguageTerm meaning = userTerm(meaningOf(translator.translation), term);
     declare(translator, name, std::move(meaning), true);
-    translator.definitions.push_back(
-        {{name + "<" + text, PremiseOrigin::Definition, -1}, variable, term});
-    translator.definitions.push_back(
-        {{text + "<" + name, PremiseOrigin::Definition, -1}, term, variable});
+    // Each made in place: g++ 12 at -O3 warns falsely (-Wmaybe-uninitialized) on a braced
+    // temporary holding strings.
+    EngineLine& below = translator.definitions.emplace_back();
+    below.premise = {name + "<" + text, PremiseOrigin::Definition, -1};
+    below.lhs = variable;
+    below.rhs = term;
+    EngineLine& above = translator.definitions.emplace_back();
+    above.premise = {text + "<" + name, PremiseOrigin::Definition, -1};
+    above.lhs = term;
+    above.rhs = variable;
     return variable;
 }
 

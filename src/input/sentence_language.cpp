@@ -83,7 +83,13 @@ int columnOf(std::string_view text, std::size_t offset) {
     return column;
 }
 
-std::string shown(std::string_view spelling) { return "\"" + std::string(spelling) + "\""; }
+// Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "..." + std::string.
+std::string shown(std::string_view spelling) {
+    std::string text = "\"";
+    text += spelling;
+    text += '"';
+    return text;
+}
 
 struct Parser {
     std::string_view text;       // the sentence without its name

@@ -24,7 +24,10 @@ std::string placeOf(const std::vector<OpenValue>& open) {
             if (!place.empty()) place += '.';
             place += open[level].key;
         } else {
-            place += "[" + std::to_string(open[level].index) + "]";
+            // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "[" + a string.
+            place += '[';
+            place += std::to_string(open[level].index);
+            place += ']';
         }
     }
     return place.empty() ? "the document's top level" : place;
