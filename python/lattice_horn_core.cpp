@@ -116,7 +116,7 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
     readyForNextSentence(store);
     outcome.kind = OutcomeKind::InternalFault;
     try {
-        useDataFile(store, std::make_unique<RecordInput>(record.text));
+        useDataText(store, record.text);
         readSentenceSections(store);
         computeClosures(store);
     } catch (const FatalReport& report) {

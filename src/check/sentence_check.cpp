@@ -15,14 +15,6 @@
 
 namespace {
 
-// The data file of one sentence: the record's own bytes, read in place.
-struct RecordInput : std::istream {
-    explicit RecordInput(const std::string& text) : std::istream(nullptr), buffer(text) {
-        rdbuf(&buffer);
-    }
-    TextBuffer buffer;
-};
-
 // Empty when the details file is open, written whole or not at all; else why it is not.
 std::string openDetailsFile(ProblemStore& store, const SentenceFiles& files) {
     if (files.detailsLevel == 'N' || files.detailsPath.empty()) return {};
@@ -106,7 +98,7 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         return result;
     }
     try {
-        useDataFile(store, std::make_unique<RecordInput>(record.text));
+        useDataText(store, record.text);
         readSentenceSections(store);
         computeClosures(store);
         const bool holds = conclusionHolds(store);

@@ -30,6 +30,7 @@ bool fillWindow(ProblemStore& store) {
         store.dataLineNumber = linesRead;
     }
     if (window.at < window.end) return true;
+    if (window.wholeText != nullptr) return false;
     std::streambuf& data = *store.dataFile->rdbuf();
     try {
         std::streamsize ready = data.in_avail();
@@ -56,7 +57,7 @@ std::size_t spanBefore(const char* from, std::size_t count, int c) {
 
 int peekData(ProblemStore& store) {
     if (!fillWindow(store)) return kEndOfFile;
-    return static_cast<unsigned char>(store.dataWindow.bytes[store.dataWindow.at]);
+    return static_cast<unsigned char>(store.dataWindow.data()[store.dataWindow.at]);
 }
 
 bool isVariableCharacter(char c) {
@@ -165,7 +166,7 @@ void readDataLine(ProblemStore& store, Text& line) {
     DataWindow& window = store.dataWindow;
     // The line up to its end, the file's end or its 255th character.
     while (line.size() < kMaxTextLength && fillWindow(store)) {
-        const char* from = window.bytes.data() + window.at;
+        const char* from = window.data() + window.at;
         std::size_t count = std::min(window.end - window.at, kMaxTextLength - line.size());
         std::size_t k = spanBefore(from, count, kCarriageReturn);
         k = spanBefore(from, k, kCtrlZ);
@@ -180,13 +181,13 @@ void readDataLine(ProblemStore& store, Text& line) {
     bool restDecided = line.size() < kMaxTextLength || line.contains("{");
     // The common case, the line's end right after what is kept, needs no search.
     bool ended = false;
-    if (fillWindow(store) && window.bytes[window.at] == kCarriageReturn) {
+    if (fillWindow(store) && window.data()[window.at] == kCarriageReturn) {
         ++window.at;
         if (peekData(store) == kLineFeed) ++window.at;
         ended = true;
     }
     while (!ended && fillWindow(store)) {
-        const char* from = window.bytes.data() + window.at;
+        const char* from = window.data() + window.at;
         std::size_t count = window.end - window.at;
         std::size_t span = spanBefore(from, count, kCarriageReturn);
         std::size_t beforeFileEnd = spanBefore(from, span, kCtrlZ);

@@ -184,6 +184,13 @@ void useDataFile(ProblemStore& store, std::unique_ptr<std::istream> file) {
     store.dataWindow.at = 0;
     store.dataWindow.end = 0;
     store.dataWindow.source = store.dataFile.get();
+    store.dataWindow.wholeText = nullptr;
     store.dataLineNumber = 0;
     store.dataLineRunsOn = false;
+}
+
+void useDataText(ProblemStore& store, std::string_view text) {
+    useDataFile(store, nullptr);
+    store.dataWindow.wholeText = text.data();
+    store.dataWindow.end = text.size();
 }

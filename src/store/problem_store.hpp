@@ -28,13 +28,16 @@ struct ClosureReasons {
 
 // The bytes taken from the data file's stream that the reader has not used yet. They are taken
 // only as far as the stream already holds them, so reading is never ahead of its stream by more
-// than the stream's own buffer.
+// than the stream's own buffer. A data file held whole in memory is read where it stands.
 struct DataWindow {
     static constexpr std::size_t kCapacity = 8192;
     std::array<char, kCapacity> bytes;
     std::size_t at = 0;
     std::size_t end = 0;
     const std::istream* source = nullptr;  // the stream the bytes come from
+    const char* wholeText = nullptr;       // the data file in memory, bytes 0..end; else null
+
+    const char* data() const { return wholeText != nullptr ? wholeText : bytes.data(); }
 };
 
 // What the reader keeps of a sentence's lines when asked to (store.sentenceLines): the lines as
@@ -135,3 +138,6 @@ VarIndex indexVariableNames(const ProblemStore& store);
 VarIndex newAuxVariable(ProblemStore& store);
 // Makes file the data file (nothing for none), forgetting what was taken from the one before.
 void useDataFile(ProblemStore& store, std::unique_ptr<std::istream> file);
+// Makes text, which stays in place until the data file is read, the whole data file: read where
+// it stands, with no stream and no copy.
+void useDataText(ProblemStore& store, std::string_view text);
