@@ -137,18 +137,34 @@ std::streamsize ReplayBuffer::xsgetn(char* to, std::streamsize count) {
     return given;
 }
 
-int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err) {
+bool readConvertInput(const std::string& sentenceOrFile, ConvertInput& input, std::ostream& err) {
     std::error_code error;
-    const bool isFile = std::filesystem::is_regular_file(sentenceOrFile, error);
-    std::string text = sentenceOrFile;
+    input.isFile = std::filesystem::is_regular_file(sentenceOrFile, error);
+    if (!input.isFile) {
+        input.text = sentenceOrFile;
+        return true;
+    }
+    std::ifstream file(sentenceOrFile, std::ios::binary);
+    input.text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file && !file.eof()) {
+        err << "lattice-horn convert: " << sentenceOrFile << ": cannot be read\n";
+        return false;
+    }
+    return true;
+}
+
+int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err) {
+    ConvertInput input;
+    if (!readConvertInput(sentenceOrFile, input, err)) return kNotDecided;
+    return convertInput(sentenceOrFile, input, out, err);
+}
+
+int convertInput(const std::string& sentenceOrFile, const ConvertInput& input, std::ostream& out,
+                 std::ostream& err) {
+    const std::string& text = input.text;
+    const bool isFile = input.isFile;
     std::string shownName(kCommandLineName);
     if (isFile) {
-        std::ifstream file(sentenceOrFile, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (!file && !file.eof()) {
-            err << "lattice-horn convert: " << sentenceOrFile << ": cannot be read\n";
-            return kNotDecided;
-        }
         if (!isSentenceFileText(text)) {
             err << "lattice-horn convert: " << sentenceOrFile
                 << ": a data file already (it has a \\name line)\n";

@@ -47,6 +47,18 @@ struct ReplayBuffer : std::streambuf {
     char last_ = 0;         // the one byte that underflow took from rest_
 };
 
+// What convert is given: the bytes of the file that sentenceOrFile names, or the sentence itself.
+struct ConvertInput {
+    std::string text;     // the file's bytes, or the sentence
+    bool isFile = false;  // sentenceOrFile names a regular file
+};
+
+// False, with the message on err, when the file that sentenceOrFile names cannot be read.
+bool readConvertInput(const std::string& sentenceOrFile, ConvertInput& input, std::ostream& err);
+
 // The command convert: prints the data file (or the two of an equation as the conclusion) that
 // a sentence, or each sentence of a sentence file, becomes. Exit 0, or 2 with the errors on err.
 int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err);
+// The same on the input already read.
+int convertInput(const std::string& sentenceOrFile, const ConvertInput& input, std::ostream& out,
+                 std::ostream& err);

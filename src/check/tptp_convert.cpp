@@ -1,7 +1,5 @@
 #include "check/tptp_convert.hpp"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "base/exit_status.hpp"
@@ -11,25 +9,20 @@
 #include "input/sentence_stream.hpp"
 
 int runConvertToTptp(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err) {
-    std::error_code error;
-    const bool isFile = std::filesystem::is_regular_file(sentenceOrFile, error);
-    std::string dataText;
+    ConvertInput input;
+    if (!readConvertInput(sentenceOrFile, input, err)) return kNotDecided;
+    const bool isFile = input.isFile;
     bool isDataFile = false;
     if (isFile) {
-        std::ifstream file(sentenceOrFile, std::ios::binary);
-        dataText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (!file && !file.eof()) {
-            err << "lattice-horn convert: " << sentenceOrFile << ": cannot be read\n";
-            return kNotDecided;
-        }
-        std::istringstream probe(dataText);
+        std::istringstream probe(input.text);
         std::string taken;
         isDataFile = readUntilDataFileMark(probe, taken);
     }
+    std::string dataText = isDataFile ? input.text : std::string();
     if (!isDataFile) {
         // A sentence of the language becomes the data files that the engine decides.
         std::ostringstream converted;
-        const int status = runConvert(sentenceOrFile, converted, err);
+        const int status = convertInput(sentenceOrFile, input, converted, err);
         if (status != kAllHold) return status;
         dataText = converted.str();
     }
