@@ -192,6 +192,7 @@ void decideLanguageTask(CheckTask& task, const CheckOptions& options) {
     if (!options.evidenceDir.empty()) {
         files.evidenceDir = options.evidenceDir;
         files.evidenceStem = stemOfTask(options, task);
+        files.searchLimit = options.searchLimit;
     }
     task.result = decideLanguageLine(task.sentenceLine, inputNameOf(options, task),
                                      task.record.firstLine, files);

@@ -57,6 +57,7 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
     LanguagePlace place;
     place.file = std::string(file);
     place.line = line;
+    place.searchLimit = files.searchLimit;
     const bool withEvidence = !files.evidenceDir.empty();
     LanguageDecision decision = decideLanguageSentence(parse.sentence, place, withEvidence);
     result.verdict = verdictOf(decision.verdict);

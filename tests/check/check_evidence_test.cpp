@@ -46,26 +46,44 @@ TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kTwoSentences);
 }
 
-// The limit of the solver's conflicts reaches the evidence: with 0 the construction alone gives
-// the modular law's lattice, and the document says how it was made; a limit that is no number
-// is refused.
+// The limit of the solver's conflicts reaches the evidence of every kind of input: with 0 the
+// construction alone gives the modular law's lattice, and the document says how it was made; a
+// limit that is no number is refused.
 TEST(CheckEvidence, TheSearchLimitReachesTheEvidence) {
     ScratchDirectory scratch;
     const fs::path data = scratch.path / "two.txt";
     std::ofstream(data, std::ios::binary) << kTwoSentences;
-    for (const char* limit : {"0", "20000"}) {
-        SCOPED_TRACE(limit);
-        const fs::path evidence = scratch.path / limit;
-        const CommandRun run = runCommand(
-            {"check", "--search-limit", limit, "--evidence", evidence.string(), data.string()});
-        EXPECT_EQ(run.status, 1) << run.err;
-        std::ifstream file(evidence / "two@2.json", std::ios::binary);
-        const nlohmann::json document = nlohmann::json::parse(file);
-        const nlohmann::json& construction = document["countermodel"]["construction"];
-        EXPECT_EQ(construction["search_limit"], std::stol(limit));
-        EXPECT_EQ(construction["found_by_search"], std::string(limit) != "0");
-        EXPECT_EQ(document["countermodel"]["smaller_sizes_refuted"],
-                  std::string(limit) == "0" ? 1 : 4);
+    const fs::path sentences = scratch.path / "laws.txt";
+    std::ofstream(sentences, std::ios::binary)
+        << "x <= y => x*z <= y*z\nx <= z => (x+y)*z <= x + y*z\n";
+    struct InputCase {
+        std::vector<std::string> arguments;  // what follows the options
+        std::string document;                // the modular law's evidence
+    };
+    const InputCase inputs[] = {
+        {{data.string()}, "two@2.json"},
+        {{"-e", "x <= z => (x+y)*z <= x + y*z"}, "command-line.json"},
+        {{sentences.string()}, "laws@2.json"},
+    };
+    for (const InputCase& input : inputs) {
+        for (const char* limit : {"0", "20000"}) {
+            SCOPED_TRACE(input.document + " " + limit);
+            const fs::path evidence = scratch.path / (input.document + limit);
+            std::vector<std::string> arguments{"check", "--search-limit", limit, "--evidence",
+                                               evidence.string()};
+            arguments.insert(arguments.end(), input.arguments.begin(), input.arguments.end());
+            const CommandRun run = runCommand(arguments);
+            EXPECT_EQ(run.status, 1) << run.err;
+            std::ifstream file(evidence / input.document, std::ios::binary);
+            ASSERT_TRUE(file) << run.out << run.err;
+            const nlohmann::json document = nlohmann::json::parse(file);
+            const nlohmann::json& construction = document["countermodel"]["construction"];
+            EXPECT_EQ(construction["search_limit"], std::stol(limit));
+            EXPECT_EQ(construction["found_by_search"], std::string(limit) != "0");
+            EXPECT_LE(construction["search_conflicts"].get<long>(), std::stol(limit));
+            EXPECT_EQ(document["countermodel"]["smaller_sizes_refuted"],
+                      std::string(limit) == "0" ? 1 : 4);
+        }
     }
     const CommandRun refused = runCommand(
         {"check", "--search-limit", "many", "--evidence", scratch.path.string(), data.string()});
