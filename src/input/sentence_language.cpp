@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "base/line_ends.hpp"
 #include "input/keyword_spelling.hpp"
 
 namespace {
@@ -656,10 +657,14 @@ SourcePlace placeOf(const LanguageLine& sentence, std::size_t offset) {
 bool marksDataFile(std::string_view line) {
     constexpr std::string_view kKeywords[] = {"\\name", "\\variables", "\\premises", "\\conclusion",
                                               "\\end"};
-    // As the data-file reader sees a line: a "{" starts a comment.
-    const std::string_view content = line.substr(0, line.find('{'));
+    // As the data-file reader keeps a line: its first 255 characters, a "{" starting a comment.
+    const std::string_view content = keptLine(line);
+    // A keyword counts where a data file puts one, first on its line: elsewhere it may be the
+    // back of a meet "/\" and a variable, as in "x /\end <= x".
+    const std::string_view start =
+        content.substr(std::min(content.find_first_not_of(" \t"), content.size()));
     for (std::string_view keyword : kKeywords) {
-        if (content.find(keyword) != std::string_view::npos) return true;
+        if (start.starts_with(keyword)) return true;
     }
     return looksLikeKeyword(content, "\\name");
 }

@@ -128,9 +128,10 @@ struct SourcePlace {
 };
 SourcePlace placeOf(const LanguageLine& sentence, std::size_t offset);
 
-// A line that makes its file a data file: it holds "\name" or another section keyword of a data
-// file, or is a misspelt "\name" line. A file with such a line stays a data file with its
-// reader's reports; a file without one is a sentence file.
+// A line that makes its file a data file: "\name" or another section keyword of a data file
+// stands first on it (after spaces and tabs, outside a "{" comment, in its first 255
+// characters), or it is a misspelt "\name" line. A file with such a line stays a data file with
+// its reader's reports; a file without one is a sentence file.
 bool marksDataFile(std::string_view line);
 bool isSentenceFileText(std::string_view text);
 

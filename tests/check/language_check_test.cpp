@@ -93,6 +93,9 @@ TEST(LanguageCheck, ADataFileStaysADataFileAlsoFromStandardInput) {
               "-:2: holds: Join bound\n-:12: holds: Join bound\n");
     EXPECT_EQ(runCommand({"check", "-"}, "a*b <= a\nb <= a*b\n").out,
               "-:1: holds: a*b <= a\n-:2: does not hold: b <= a*b\n");
+    // A keyword that is not first on its line is no mark of a data file: here a meet.
+    EXPECT_EQ(runCommand({"check", "-"}, "x /\\end <= x\nx <= x \\\n/\\premises\n").out,
+              "-:1: holds: x /\\ end <= x\n-:2: does not hold: x <= x /\\ premises\n");
 }
 
 TEST(LanguageCheck, EvidenceIsInTheUsersWords) {

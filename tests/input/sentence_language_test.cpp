@@ -193,6 +193,35 @@ TEST(SentenceLanguage, AFileWithAnyDataFileKeywordIsNoSentenceFile) {
     EXPECT_TRUE(isSentenceFileText("{\\name}\r\na <= a\r\n"));  // the reader's comment
 }
 
+// A keyword counts where a data file puts one, first on its line, as every data file the dialogue
+// reads has it; elsewhere a "\\" is the back of the meet "/\\" before a variable.
+TEST(SentenceLanguage, AKeywordMarksADataFileOnlyFirstOnItsLine) {
+    const struct {
+        std::string_view text;
+        bool sentenceFile;
+    } kCases[] = {
+        {"x /\\end <= x\n", true},
+        {"x /\\premises <= x\n", true},
+        {"x*y <= x /\\\n/\\name\n", true},  // a continuation line: the meet goes on
+        {"x <= y \\\n  /\\conclusion <= y\n", true},
+        {"x y \\premises\n", true},
+        {"\\name\r\n", false},
+        {"  \\name  { the name follows }\r\n", false},
+        {"\t\\variables\r\n", false},
+        {"\\name \\variables\r\n", false},
+        {"\\premises a<b\r\n", false},
+        {"\\conclusion\r\n", false},
+        {"a <= a\n\\end\n", false},
+        {"\\nme\r\n", false},  // misspelt
+    };
+    for (const auto& [text, sentenceFile] : kCases) {
+        EXPECT_EQ(isSentenceFileText(text), sentenceFile) << text;
+    }
+    // Only the 255 characters that the reader keeps of a line are looked at.
+    EXPECT_FALSE(isSentenceFileText(std::string(250, ' ') + "\\name\r\n"));
+    EXPECT_TRUE(isSentenceFileText(std::string(251, ' ') + "\\name\r\n"));
+}
+
 TEST(SentenceLanguage, NamesOfOneAndFortyCharacters) {
     const std::string forty(40, 'q');
     const LanguageSentence sentence = parsed("x <= " + forty + " => x*" + forty + " = x");
