@@ -7,6 +7,7 @@ runs pip.
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -15,6 +16,15 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = pathlib.Path(__file__).resolve().parent
+
+
+def program_version():
+    """The version of the program, from its one constant, so that the package says the same."""
+    header = (ROOT / "src" / "report" / "fixed_texts.hpp").read_text()
+    found = re.search(r'kProgramVersion = "([^"]+)"', header)
+    if found is None:
+        raise RuntimeError("src/report/fixed_texts.hpp holds no kProgramVersion")
+    return found.group(1)
 
 
 class CMakeBuild(build_ext):
@@ -46,7 +56,7 @@ class CMakeBuild(build_ext):
 
 setup(
     name="lattice-horn",
-    version="1.0",
+    version=program_version(),
     description="Decides whether a lattice Horn sentence holds in all lattices, with evidence",
     packages=["lattice_horn"],
     package_dir={"": "python"},

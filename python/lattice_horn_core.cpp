@@ -28,6 +28,7 @@
 #include "input/sentence_language.hpp"
 #include "input/sentence_reader.hpp"
 #include "input/sentence_stream.hpp"
+#include "report/fixed_texts.hpp"
 #include "verify/evidence_document.hpp"
 #include "verify/language_evidence_check.hpp"
 #include "verify/verify.hpp"
@@ -35,6 +36,10 @@
 namespace py = pybind11;
 
 namespace {
+
+// A Sentence's first line at most (as the package checks it), so that every line number the
+// engine adds to it stays an int.
+constexpr long long kMaxFirstLine = 1LL << 30;
 
 // One sentence to decide, copied out of Python before the interpreter is let go.
 struct SentenceInput {
@@ -311,9 +316,9 @@ py::tuple pythonOutcome(const Outcome& outcome) {
     return py::make_tuple("internal", pythonText(outcome.message));
 }
 
-py::tuple decideOne(py::bytes text, const std::string& file, int lineOffset, bool evidence,
+py::tuple decideOne(py::bytes text, py::bytes file, int lineOffset, bool evidence,
                     long searchLimit) {
-    SentenceInput input{std::string(text), file, lineOffset, evidence};
+    SentenceInput input{std::string(text), std::string(file), lineOffset, evidence};
     input.searchLimit = searchLimit;
     Outcome outcome;
     {
@@ -354,9 +359,25 @@ void decideInPipeline(Pipeline& pipeline) {
     }
 }
 
+// A str as the bytes that the package's own conversion gives it (surrogates escaping bytes that
+// are no UTF-8); false for a text that only that conversion takes.
+bool takeText(py::handle text, std::string& bytes) {
+    PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+    if (encoded == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    PyBytes_AsStringAndSize(encoded, &data, &size);
+    bytes.assign(data, static_cast<std::size_t>(size));
+    Py_DECREF(encoded);
+    return true;
+}
+
 // A plain str, or a Sentence of read(), as the UTF-8 bytes, file and line offset that the
-// package's own conversion gives; false for anything else, or for a text that only that
-// conversion takes.
+// package's own conversion gives; false for anything else, or for a text, file or line that only
+// that conversion takes (or refuses).
 bool takeDirectly(py::handle item, py::handle sentenceType, SentenceInput& input) {
     const bool plain = PyUnicode_CheckExact(item.ptr());
     if (!plain && Py_TYPE(item.ptr()) != reinterpret_cast<PyTypeObject*>(sentenceType.ptr())) {
@@ -371,19 +392,15 @@ bool takeDirectly(py::handle item, py::handle sentenceType, SentenceInput& input
             !PyLong_CheckExact(line.ptr())) {
             return false;
         }
-        if (!named.is_none()) file = named.cast<std::string>();
-        lineOffset = line.cast<int>() - 1;
+        int overflow = 0;
+        const long long first = PyLong_AsLongLongAndOverflow(line.ptr(), &overflow);
+        if (overflow != 0 || first < 1 || first > kMaxFirstLine) return false;
+        if (!named.is_none() && PyUnicode_GetLength(named.ptr()) > 0 && !takeText(named, file)) {
+            return false;
+        }
+        lineOffset = static_cast<int>(first) - 1;
     }
-    PyObject* encoded = PyUnicode_AsEncodedString(item.ptr(), "utf-8", "surrogateescape");
-    if (encoded == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    PyBytes_AsStringAndSize(encoded, &data, &size);
-    input.text.assign(data, static_cast<std::size_t>(size));
-    Py_DECREF(encoded);
+    if (!takeText(item, input.text)) return false;
     input.file = std::move(file);
     input.lineOffset = lineOffset;
     return true;
@@ -425,7 +442,7 @@ py::list decideMany(const py::list& sentences, const py::handle& sentenceType,
             } else {
                 auto fields = entry.cast<py::tuple>();
                 input.text = std::string(fields[0].cast<py::bytes>());
-                input.file = fields[1].cast<std::string>();
+                input.file = std::string(fields[1].cast<py::bytes>());
                 input.lineOffset = fields[2].cast<int>();
             }
             if ((i + 1) % kBatch == 0 || i + 1 == count) {
@@ -568,6 +585,7 @@ PYBIND11_MODULE(_core, module) {
                py::arg("prepare"), py::arg("finish"), py::arg("evidence"), py::arg("search_limit"),
                py::arg("jobs"));
     module.attr("default_search_limit") = kDefaultSearchLimit;
+    module.attr("version") = std::string(kProgramVersion);
     module.def("read_records", &readRecords, py::arg("text"));
     module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),
                py::arg("evidence"));

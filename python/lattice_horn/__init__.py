@@ -10,11 +10,15 @@ lattice (to_networkx(), to_sage(), a Hasse diagram in a notebook); a derivation 
 (to_latex()). See docs/python.md.
 """
 
-import os
+import operator as _operator
+import os as _os
 
 from . import _core
 from ._evidence import Countermodel, Derivation, Result, Step
-from ._sentences import Sentence, SentenceError, as_bytes, as_text, language_text
+from ._sentences import Sentence, SentenceError
+from ._sentences import as_bytes as _as_bytes
+from ._sentences import as_text as _as_text
+from ._sentences import language_text as _language_text
 
 __all__ = [
     "Countermodel",
@@ -30,7 +34,7 @@ __all__ = [
     "verify_fault",
 ]
 
-__version__ = "1.0"
+__version__ = _core.version  # the program's own
 
 
 class _Input:
@@ -40,10 +44,32 @@ class _Input:
 
     def __init__(self, data, file, line_offset, sentence, parts=None):
         self.data = data  # bytes of a data file's text, or of a sentence of the language
-        self.file = file  # the evidence's "file" field
+        self.file = file  # the evidence's "file" field, as bytes
         self.line_offset = line_offset  # added to every line of data
         self.sentence = sentence  # as the user gave it
         self.parts = parts  # for premises=: where each premise and the conclusion start
+
+
+def _first_line(sentence):
+    """Where a Sentence starts in its file, checked: what the engine's line numbers add to."""
+    refusal = "a Sentence's line is a whole number from 1 to 2**30, not %r" % (sentence.line,)
+    line = _whole_number(sentence.line, refusal)
+    if not 1 <= line <= _MAX_LINE:
+        raise ValueError(refusal)
+    return line
+
+
+def _file_name(sentence):
+    """A Sentence's file as the evidence names it, in the bytes of the file's own name."""
+    file = sentence.file
+    if file is None or file == "":
+        return b"<string>"
+    try:
+        file = _os.fspath(file)
+    except TypeError:
+        raise TypeError("a Sentence's file is a str, bytes or a path, or None, not %s"
+                        % type(file).__name__) from None
+    return file if isinstance(file, bytes) else _os.fsencode(file)
 
 
 def _input(sentence, premises, conclusion, name):
@@ -51,13 +77,13 @@ def _input(sentence, premises, conclusion, name):
         if premises is not None or conclusion is not None:
             raise TypeError("give either a sentence or premises and a conclusion, not both")
         if isinstance(sentence, Sentence):
-            file = sentence.file or "<string>"
-            return _Input(as_bytes(sentence), file, sentence.line - 1, sentence)
-        return _Input(as_bytes(sentence), "<string>", 0, sentence)
+            return _Input(_as_bytes(sentence), _file_name(sentence), _first_line(sentence) - 1,
+                          sentence)
+        return _Input(_as_bytes(sentence), b"<string>", 0, sentence)
     if conclusion is None:
         raise TypeError("decide() needs a sentence, or a conclusion (and premises)")
-    text, parts = language_text(premises or [], conclusion, name)
-    return _Input(as_bytes(text), "<string>", 0, text, parts)
+    text, parts = _language_text(premises or [], conclusion, name)
+    return _Input(_as_bytes(text), b"<string>", 0, text, parts)
 
 
 def _sentence_error(given, outcome):
@@ -87,15 +113,43 @@ def _result(given, outcome):
     return RuntimeError("lattice_horn: an internal fault: " + outcome[1])
 
 
+def _whole_number(value, refusal):
+    """Any integer (Sage's Integer, numpy's too) as an int; ValueError with refusal otherwise.
+
+    A bool is refused: True for a number is a slip.
+    """
+    if isinstance(value, bool):
+        raise ValueError(refusal)
+    try:
+        return _operator.index(value)
+    except TypeError:
+        raise ValueError(refusal) from None
+
+
+_MAX_SEARCH_LIMIT = 2**62
+_MAX_JOBS = 1024  # threads at most, however many are asked for
+_MAX_LINE = 2**30  # a Sentence's line at most, so that every line the engine counts is an int
+
+
 def _search_limit(search_limit):
     """The conflicts the solver may spend on a countermodel: the engine's default for None."""
     if search_limit is None:
         return _core.default_search_limit
-    if isinstance(search_limit, bool) or not isinstance(search_limit, int) or search_limit < 0:
-        raise ValueError("search_limit is a whole number from 0 (no search), or None")
-    if search_limit > 2**62:
-        raise ValueError("search_limit: at most 2**62 conflicts")
-    return search_limit
+    refusal = "search_limit is a whole number from 0 (no search) to 2**62, or None"
+    limit = _whole_number(search_limit, refusal)
+    if not 0 <= limit <= _MAX_SEARCH_LIMIT:
+        raise ValueError(refusal)
+    return limit
+
+
+def _jobs(jobs):
+    if jobs is None:
+        return _core.hardware_threads
+    refusal = "jobs is a whole number from 1, or None"
+    count = _whole_number(jobs, refusal)
+    if count < 1:
+        raise ValueError(refusal)
+    return min(count, _MAX_JOBS)
 
 
 def decide(sentence=None, *, premises=None, conclusion=None, name=None, evidence=True,
@@ -128,10 +182,7 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
     limit = _search_limit(search_limit)
     if errors not in ("raise", "return"):
         raise ValueError('errors is "raise" or "return"')
-    if jobs is None:
-        jobs = _core.hardware_threads
-    if isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1:
-        raise ValueError("jobs is a whole number from 1, or None")
+    jobs = _jobs(jobs)
     given = {}  # by index: the _Input, or the SentenceError its reading gave; none when the
     # engine took the sentence directly (a str or a Sentence)
 
@@ -167,11 +218,12 @@ def read(path):
     """The sentences of a data file or a sentence file, each a Sentence (a str with .file, .line
     and .kind, "data" or "language"). A sentence file has one sentence a line; a line ending in
     "\\" goes on in the next, and "#" or "%" starts a comment."""
-    with open(path, "rb") as file:
+    # A path only: open() would take a number for a file descriptor, and close it when done.
+    name = _os.fspath(path)
+    with open(name, "rb") as file:
         data = file.read()
-    name = os.fspath(path)
     if isinstance(name, bytes):
-        name = os.fsdecode(name)
+        name = _os.fsdecode(name)
     records = _core.read_records(data)
     if records and records[0][0] is None:
         hint = records[0][1]
@@ -179,7 +231,7 @@ def read(path):
             "no sentence: a data file starts each sentence with a \\name line", None, None, hint,
             "", name,
         )
-    return [Sentence(as_text(text), name, line, kind) for text, line, kind in records]
+    return [Sentence(_as_text(text), name, line, kind) for text, line, kind in records]
 
 
 def verify(sentence, evidence):
@@ -201,7 +253,7 @@ def verify_fault(sentence, evidence):
     elif isinstance(evidence, dict):
         document = json.dumps(evidence, ensure_ascii=False)
     elif isinstance(evidence, (str, bytes)):
-        document = as_text(as_bytes(evidence))
+        document = _as_text(_as_bytes(evidence))
     else:
         raise TypeError("evidence is a Result, a dict or a JSON text")
     if isinstance(sentence, dict):
@@ -209,7 +261,7 @@ def verify_fault(sentence, evidence):
                        sentence.get("name"))
     else:
         given = _input(sentence, None, None, None)
-    fault = _core.verify(given.data, given.line_offset, as_bytes(document).decode("utf-8", "replace"))
+    fault = _core.verify(given.data, given.line_offset, _as_bytes(document).decode("utf-8", "replace"))
     if isinstance(fault, tuple):
         raise _result(given, fault)
     return fault

@@ -28,53 +28,51 @@ def _tokens(term):
     return tokens
 
 
-def _parse(term):
-    """A term as a tree: a name (str) or (op, left, right) with op '+' or '*'.
+def _postfix(term):
+    """The term's names and operators in postfix order, '+' for a join and '*' for a meet.
 
-    A meet binds tighter than a join; both group to the left, which changes no value.
+    A meet binds tighter than a join; both group to the left, which changes no value. Read
+    without recursion, so that no length or depth of a term exhausts the interpreter's stack.
     """
-    tokens = _tokens(term)
-    at = 0
+    output = []
+    pending = []  # operators and open parentheses not yet placed
+    expect_operand = True
+    for token in _tokens(term):
+        if expect_operand:
+            if token == "(":
+                pending.append("(")
+            elif token in _JOINS or token in _MEETS or token == ")":
+                raise ValueError("term %r: an operand is missing before %r" % (term, token))
+            else:
+                output.append(token)
+                expect_operand = False
+        elif token == ")":
+            while pending and pending[-1] != "(":
+                output.append(pending.pop())
+            if not pending:
+                raise ValueError("term %r: unexpected ')'" % term)
+            pending.pop()
+        elif token in _JOINS or token in _MEETS:
+            operator = "+" if token in _JOINS else "*"
+            # Every operator already pending that binds at least as tightly is placed first.
+            while pending and pending[-1] != "(" and (pending[-1] == "*" or operator == "+"):
+                output.append(pending.pop())
+            pending.append(operator)
+            expect_operand = True
+        else:
+            raise ValueError("term %r: unexpected %r" % (term, token))
+    if expect_operand:
+        raise ValueError("term %r: an operand is missing" % term)
+    while pending:
+        if pending[-1] == "(":
+            raise ValueError("term %r: ')' is missing" % term)
+        output.append(pending.pop())
+    return output
 
-    def peek():
-        return tokens[at] if at < len(tokens) else None
 
-    def take():
-        nonlocal at
-        at += 1
-        return tokens[at - 1]
-
-    def operand():
-        token = peek()
-        if token == "(":
-            take()
-            inner = join()
-            if peek() != ")":
-                raise ValueError("term %r: ')' is missing" % term)
-            take()
-            return inner
-        if token is None or token in _JOINS or token in _MEETS or token == ")":
-            raise ValueError("term %r: an operand is missing" % term)
-        return take()
-
-    def meet():
-        left = operand()
-        while peek() in _MEETS:
-            take()
-            left = ("*", left, operand())
-        return left
-
-    def join():
-        left = meet()
-        while peek() in _JOINS:
-            take()
-            left = ("+", left, meet())
-        return left
-
-    tree = join()
-    if at != len(tokens):
-        raise ValueError("term %r: unexpected %r" % (term, tokens[at]))
-    return tree
+def _count(number, thing):
+    """ "1 step", "4 steps"."""
+    return "%d %s%s" % (number, thing, "" if number == 1 else "s")
 
 
 class Countermodel:
@@ -113,36 +111,45 @@ class Countermodel:
 
         Meet binds tighter than join; '+', '*', '\u2228', '\u2227', '\\/', '/\\' and '^' are read.
         """
-        tree = _parse(term) if isinstance(term, str) else term
+        if not isinstance(term, str):
+            raise TypeError("a term is a str, not %s" % type(term).__name__)
+        values = []
+        for item in _postfix(term):
+            if item == "+" or item == "*":
+                right = values.pop()
+                left = values.pop()
+                values.append((self.join if item == "+" else self.meet)[left][right])
+            elif item in self.assignment:
+                values.append(self.assignment[item])
+            elif item == "0":
+                values.append(0)
+            elif item == "1":
+                values.append(self.size - 1)
+            else:
+                raise ValueError("%r is no variable of the sentence" % item)
+        return values[0]
 
-        def evaluate(node):
-            if isinstance(node, str):
-                if node in self.assignment:
-                    return self.assignment[node]
-                if node == "0":
-                    return 0
-                if node == "1":
-                    return self.size - 1
-                raise ValueError("%r is no variable of the sentence" % node)
-            op, left, right = node
-            table = self.join if op == "+" else self.meet
-            return table[evaluate(left)][evaluate(right)]
-
-        return evaluate(tree)
-
-    def labels(self):
-        """For every element, the variables assigned to it, in the sentence's order."""
+    def variables_at(self):
+        """For every element, the list of the variables assigned to it, in the sentence's order."""
         names = [[] for _ in self.elements]
         for variable, element in self.assignment.items():
             names[element].append(variable)
         return names
+
+    def labels(self):
+        """A label for every element, as Sage's plot(element_labels=...) takes them: its variables
+        ("x, y"), or its number where none is assigned to it. No two labels are alike."""
+        return {
+            element: ", ".join(variables) if variables else str(element)
+            for element, variables in enumerate(self.variables_at())
+        }
 
     def to_networkx(self):
         """A networkx DiGraph of the covering pairs, lower to upper; each node has 'variables'."""
         import networkx
 
         graph = networkx.DiGraph(name=self.name)
-        for element, variables in zip(self.elements, self.labels()):
+        for element, variables in enumerate(self.variables_at()):
             graph.add_node(element, variables=variables)
         graph.add_edges_from(self.covers)
         return graph
@@ -158,7 +165,7 @@ class Countermodel:
         return LatticePoset((self.elements, [list(pair) for pair in self.covers]))
 
     def _repr_svg_(self):
-        return hasse_svg(self.size, self.covers, self.labels())
+        return hasse_svg(self.size, self.covers, self.variables_at())
 
     def __len__(self):
         return self.size
@@ -219,9 +226,12 @@ class Derivation:
         lines.append(r"\end{array}")
         return "\n".join(lines)
 
+    def _repr_latex_(self):
+        return "$$" + self.to_latex() + "$$"
+
     def __repr__(self):
         width = len(str(len(self.steps)))
-        lines = ["Derivation in %d steps:" % len(self.steps)]
+        lines = ["Derivation in %s:" % _count(len(self.steps), "step")]
         for step in self.steps:
             reason = step.rule + "".join(
                 ("; " if k == 0 else ", ") + str(u) for k, u in enumerate(step.uses)
@@ -296,9 +306,9 @@ class Result:
             text += " in bounded lattices"
         if self._document is not None:
             if self.derivation is not None:
-                text += ", a derivation of %d steps" % len(self.derivation)
+                text += ", a derivation of " + _count(len(self.derivation), "step")
             elif self.countermodel is not None:
-                text += ", a countermodel of %d elements" % self.countermodel.size
+                text += ", a countermodel of " + _count(self.countermodel.size, "element")
             elif self.note:
                 text += ", no countermodel: " + self.note
         return text + ")"

@@ -310,3 +310,63 @@ def test_search_limit_reaches_the_solver():
     language = lattice_horn.decide("x*(y+z) <= x*y + x*z", search_limit=0)
     assert language.evidence["countermodel"]["construction"]["search_limit"] == 0
     assert language.countermodel.size > lattice_horn.decide("x*(y+z) <= x*y + x*z").countermodel.size
+
+
+def test_hasse_diagram_draws_every_cover_upwards_within_the_picture():
+    import re
+
+    for conclusion in ["a*(b+c)<(a*b)+(a*c)", "a<b", "(a+b)*(a+c)<a+(b*c)"]:
+        model = lattice_horn.decide(premises=["a<c"] if "(a+b)*(a+c)" in conclusion else [],
+                                    conclusion=conclusion).countermodel
+        svg = model._repr_svg_()
+        height = float(re.search(r'height="([\d.]+)"', svg).group(1))
+        heights = [float(y) for y in re.findall(r'<circle cx="[-\d.e]+" cy="([-\d.e]+)"', svg)]
+        assert len(heights) == model.size
+        for lower, upper in model.covers:
+            assert heights[upper] < heights[lower], (conclusion, lower, upper)
+        # The least element at the bottom, the greatest at the top, none outside the picture.
+        assert heights[0] == max(heights) and heights[-1] == min(heights)
+        assert all(0 < y < height for y in heights), (heights, height)
+
+
+def test_value_of_long_and_deeply_nested_terms():
+    model = lattice_horn.decide(premises=[], conclusion="a*(b+c)<(a*b)+(a*c)").countermodel
+    a, b, c = (model.assignment[n] for n in "abc")
+    join, meet = model.join, model.meet
+    assert model.value(" + ".join(["a*b", "a*c"] * 2000)) == join[meet[a][b]][meet[a][c]]
+    assert model.value("(" * 5000 + "a" + ")" * 5000) == a
+    nested = "a"
+    for _ in range(3000):
+        nested = "(b + c)*(%s)" % nested
+    assert model.value(nested) == meet[join[b][c]][a]
+    with pytest.raises(ValueError):
+        model.value("(" * 5000 + "a" + ")" * 4999)
+
+
+def test_labels_suit_a_plot_and_derivations_show_in_a_notebook():
+    model = lattice_horn.decide("x <= z => (x+y)*z <= x + y*z").countermodel
+    labels = model.labels()
+    assert labels == {0: "0", 1: "x", 2: "y", 3: "z", 4: "4"}
+    # Every element has a label and no two are alike: a relabelling of the diagram.
+    assert sorted(labels) == model.elements and len(set(labels.values())) == model.size
+    assert model.variables_at() == [[], ["x"], ["y"], ["z"], []]
+    derivation = lattice_horn.decide("x*0 = 0").derivation
+    assert derivation._repr_latex_() == "$$" + derivation.to_latex() + "$$"
+
+
+def test_counts_of_one_are_singular():
+    result = lattice_horn.decide("x <= x")
+    assert repr(result) == "Result('x <= x': holds, a derivation of 1 step)"
+    assert repr(result.derivation).startswith("Derivation in 1 step:\n")
+    assert repr(lattice_horn.decide("a <= c, b <= c => a + b <= c")).endswith(" of 3 steps)")
+
+
+def test_the_public_names_and_the_version():
+    public = {name for name in dir(lattice_horn) if not name.startswith("_")}
+    assert public == set(lattice_horn.__all__)
+    program = os.environ.get("LATTICE_HORN_PROGRAM")
+    if program:
+        shown = subprocess.run([program, "--version"], capture_output=True, text=True).stdout
+        assert shown.split() == ["lattice-horn", lattice_horn.__version__]
+    setup = (pathlib.Path(__file__).parents[2] / "setup.py").read_text()
+    assert "version=program_version()" in setup

@@ -1,5 +1,6 @@
 """Errors of sentences and files: where they lie, what they say, and never a crash."""
 
+import os
 import random
 
 import pytest
@@ -221,7 +222,7 @@ def test_random_input_ends_in_an_error_or_a_result(examples, tmp_path):
         verdicts[outcome if outcome == "error" else outcome.holds] += 1
         if outcome != "error" and outcome.evidence is not None and "\\name" in str(text):
             assert lattice_horn.verify(text, outcome), text
-        path.write_bytes(text if isinstance(text, bytes) else lattice_horn.as_bytes(text))
+        path.write_bytes(text if isinstance(text, bytes) else lattice_horn._sentences.as_bytes(text))
         read = outcome_of(lambda: lattice_horn.read(path))
         if read != "error":
             for sentence in read:
@@ -231,3 +232,62 @@ def test_random_input_ends_in_an_error_or_a_result(examples, tmp_path):
     # The reader refuses every line that is no term as a data error: no input reaches a design
     # error of the engine.
     assert not INTERNAL_FAULTS, INTERNAL_FAULTS[:5]
+
+
+class Integer:
+    """An integer of another library, as Sage's preparser makes them: an int only by __index__."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+def test_any_integer_is_taken_and_every_refusal_is_the_modules_own(tmp_path):
+    for limit in [0, 100]:
+        limited = lattice_horn.decide("x*(y+z) <= x*y + x*z", search_limit=Integer(limit))
+        assert limited.evidence["countermodel"]["construction"]["search_limit"] == limit
+    many = lattice_horn.decide_many(["x <= y", "x*y <= x"], jobs=Integer(2))
+    assert [r.holds for r in many] == [False, True]
+    assert lattice_horn.decide_many(["x*y <= x"] * 3, jobs=2**100)[2].holds
+    for wrong in [True, Integer(-1), 2**62 + 1, 2**64, 1.0]:
+        with pytest.raises(ValueError, match="^search_limit is a whole number"):
+            lattice_horn.decide("x <= y", search_limit=wrong)
+    for wrong in [False, True, 0, Integer(0), 2.0, "2"]:
+        with pytest.raises(ValueError, match="^jobs is a whole number"):
+            lattice_horn.decide_many(["x <= y"], jobs=wrong)
+    # A Sentence's line, and its file, reach the engine only when it can count with them.
+    sentence = lattice_horn.Sentence(data_file("n", "a, b", ["a<c"], "a<b"), "f.txt", 1)
+    for line, error_line in [(Integer(3), 8), (2**30, 2**30 + 5)]:
+        sentence.line = line
+        for outcome in [lattice_horn.decide_many([sentence], errors="return")[0],
+                        pytest.raises(lattice_horn.SentenceError, lattice_horn.decide, sentence)
+                        .value]:
+            assert (outcome.line, outcome.file) == (error_line, "f.txt")
+    for line in [0, -5, 2**30 + 1, 2**31, 2**64, 1.5, None, True]:
+        sentence.line = line
+        with pytest.raises(ValueError, match="^a Sentence's line is a whole number"):
+            lattice_horn.decide(sentence)
+        with pytest.raises(ValueError, match="^a Sentence's line is a whole number"):
+            lattice_horn.decide_many([sentence])
+    sentence.line = 1
+    for file, named in [(tmp_path / "p.txt", str(tmp_path / "p.txt")), (b"b.txt", "b.txt"),
+                        ("caf\udce9.txt", "caf\ufffd.txt")]:
+        holding = lattice_horn.Sentence("x*y <= x", file, 1)
+        assert lattice_horn.decide(holding).evidence["file"] == named
+        assert lattice_horn.decide_many([holding])[0].evidence["file"] == named
+    with pytest.raises(TypeError, match="^a Sentence's file is"):
+        lattice_horn.decide(lattice_horn.Sentence("x <= y", 42, 1))
+
+
+def test_read_takes_no_file_descriptor():
+    readable, writable = os.pipe()
+    os.write(writable, b"x <= y\n")
+    os.close(writable)
+    try:
+        with pytest.raises(TypeError):
+            lattice_horn.read(readable)
+        assert os.read(readable, 100) == b"x <= y\n"  # still open, and unread
+    finally:
+        os.close(readable)

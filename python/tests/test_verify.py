@@ -106,3 +106,22 @@ def test_verify_checks_against_the_sentence_given(examples):
     with pytest.raises(TypeError):
         lattice_horn.verify(HOLDING, 3)
     json.loads(holding.to_json())
+
+
+def test_verify_fault_names_the_files_lines(tmp_path):
+    path = tmp_path / "late.txt"
+    path.write_bytes(("\r\n" * 15 + data_file("M", "a, b, c", ["a<c"], "(a+b)*c<a+(b*c)"))
+                     .encode())
+    sentence = lattice_horn.read(path)[0]
+    assert sentence.line == 16
+    document = lattice_horn.decide(sentence).evidence
+    assert lattice_horn.verify(sentence, document)
+    model = document["countermodel"]
+    premise_fails = changed(document, lambda d: d["countermodel"]["assignment"].update(
+        a=model["elements"] - 1))
+    assert lattice_horn.verify_fault(sentence, premise_fails).startswith(
+        "premise 1 (line 21) a<c fails")
+    conclusion_holds = changed(document, lambda d: d["countermodel"]["assignment"].update(
+        a=0, b=0))
+    assert lattice_horn.verify_fault(sentence, conclusion_holds).startswith(
+        "the conclusion (line 23) (a+b)*c<a+(b*c) holds")
