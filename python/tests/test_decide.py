@@ -103,6 +103,9 @@ LANGUAGE = [
     ("x <= y |- y <= x", False, False, ("x", "y"), 2),
     ("x = y * z => x <= z", True, False, ("x", "y", "z"), None),
     ("x*y = x", False, False, ("x", "y"), 2),
+    # An equation fails in its first inequality here, and in its smallest lattice in the second.
+    ("x = x*y", False, False, ("x", "y"), 2),
+    ("(x+y)*z = y + x*z", False, False, ("x", "y", "z"), 2),
 ]
 
 

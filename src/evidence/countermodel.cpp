@@ -306,6 +306,13 @@ std::vector<int> termElements(const TermPool& pool, const FiniteLattice& lattice
 
 Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms, long searchLimit,
                               int sizeCap) {
+    LatticeSearch search;
+    if (searchLimit > 0) search = searchSmallestCountermodel(terms, searchLimit);
+    return countermodelAfterSearch(store, terms, std::move(search), searchLimit, sizeCap);
+}
+
+Countermodel countermodelAfterSearch(ProblemStore& store, const SentenceTerms& terms,
+                                     LatticeSearch search, long searchLimit, int sizeCap) {
     Countermodel model;
     ClassPoset poset = classPosetOf(store);
     model.classCount = poset.classCount;
@@ -313,16 +320,13 @@ Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms, l
 
     FiniteLattice lattice;
     std::vector<int> elementOfOccurring;
-    if (searchLimit > 0) {
-        LatticeSearch search = searchSmallestCountermodel(terms, searchLimit);
-        model.smallerSizesRefuted = search.smallerSizesRefuted;
-        model.searchConflicts = search.conflicts;
-        model.searchOutOfConflicts = search.outOfConflicts;
-        if (search.lattice.size > 0) {
-            lattice = std::move(search.lattice);
-            elementOfOccurring = std::move(search.elementOfOccurring);
-            model.foundBySearch = true;
-        }
+    model.smallerSizesRefuted = search.smallerSizesRefuted;
+    model.searchConflicts = search.conflicts;
+    model.searchOutOfConflicts = search.outOfConflicts;
+    if (search.lattice.size > 0) {
+        lattice = std::move(search.lattice);
+        elementOfOccurring = std::move(search.elementOfOccurring);
+        model.foundBySearch = true;
     }
     model.searchedUpTo = model.smallerSizesRefuted;
     if (!model.foundBySearch) {

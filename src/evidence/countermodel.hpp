@@ -11,6 +11,8 @@
 #include "evidence/finite_lattice.hpp"
 #include "store/problem_store.hpp"
 
+struct LatticeSearch;
+
 // The sentence's terms as written, every variable, user or auxiliary, shown as a term.
 struct SentenceTerms {
     TermPool pool;                              // every term below
@@ -60,6 +62,13 @@ struct Countermodel {
 Countermodel findCountermodel(ProblemStore& store, const SentenceTerms& terms,
                               long searchLimit = kDefaultSearchLimit,
                               int sizeCap = kGeneratedSizeCap);
+
+// The same after a search made elsewhere within searchLimit conflicts (a LatticeSearch{} when
+// none was made), as the search of several alternatives, whose sizes ruled out are ruled out
+// for each of them; its lattice, when it has one, refutes this sentence.
+Countermodel countermodelAfterSearch(ProblemStore& store, const SentenceTerms& terms,
+                                     LatticeSearch search, long searchLimit,
+                                     int sizeCap = kGeneratedSizeCap);
 
 // The element of every term of the pool under the given elements of the user variables, -1 for a
 // term with a variable that has none.

@@ -107,7 +107,10 @@ EvidenceRecord recordEvidence(ProblemStore& store, const SentenceLines& lines, b
         document["derivation"] = derivationJson(record.terms, record.steps);
         return record;
     }
-    record.countermodel = findCountermodel(store, record.terms, place.searchLimit);
+    record.countermodel =
+        place.search != nullptr
+            ? countermodelAfterSearch(store, record.terms, *place.search, place.searchLimit)
+            : findCountermodel(store, record.terms, place.searchLimit);
     if (record.countermodel.lattice.size == 0) {
         document["countermodel"] = nullptr;
         document["countermodel_note"] = record.countermodel.note;
@@ -313,11 +316,13 @@ DecidedSentence decideForEvidence(std::string_view dataFileText) {
     return decided;
 }
 
-nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName, long searchLimit) {
+nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName, long searchLimit,
+                           const LatticeSearch* search) {
     if (decided.report) throw std::logic_error("the sentence ended with a report: no verdict");
     EvidencePlace place;
     place.dataFile = fileName;
     place.firstLine = decided.nameLine;
     place.searchLimit = searchLimit;
+    place.search = search;
     return buildEvidence(*decided.store, *decided.lines, decided.holds, place);
 }

@@ -14,6 +14,7 @@
 
 #include "base/fatal_report.hpp"
 #include "evidence/countermodel.hpp"
+#include "evidence/lattice_search.hpp"
 #include "store/problem_store.hpp"
 
 struct EvidencePlace {
@@ -22,6 +23,7 @@ struct EvidencePlace {
     std::string dataFile;  // the "file" field: the data file as named on the command line
     int firstLine = 0;     // the "line" field: line of the sentence's \name line, from 1
     long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
+    const LatticeSearch* search = nullptr;   // a search already made for it; nullptr: its own
     // The checker that a document must pass before any file of it is written: the fault, empty
     // when it holds. nullptr writes what was built unchecked.
     std::string (*checkDocument)(const SentenceLines& lines,
@@ -68,6 +70,8 @@ struct DecidedSentence {
 };
 DecidedSentence decideForEvidence(std::string_view dataFileText);
 
-// The evidence of a sentence decided by decideForEvidence, with "file" set to fileName.
+// The evidence of a sentence decided by decideForEvidence, with "file" set to fileName; with a
+// search, its countermodel comes from that search (see countermodelAfterSearch).
 nlohmann::json evidenceFor(DecidedSentence& decided, std::string_view fileName = "sentence.txt",
-                           long searchLimit = kDefaultSearchLimit);
+                           long searchLimit = kDefaultSearchLimit,
+                           const LatticeSearch* search = nullptr);

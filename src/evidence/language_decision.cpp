@@ -11,6 +11,7 @@
 #include "evidence/finite_lattice.hpp"
 #include "evidence/hasse_picture.hpp"
 #include "evidence/language_exports.hpp"
+#include "evidence/lattice_search.hpp"
 
 using nlohmann::json;
 
@@ -175,20 +176,57 @@ json userCountermodel(const LanguageSentence& sentence, const LanguageTranslatio
 
 // A countermodel of an engine sentence is one of the user's sentence of the same size or, cut down
 // to the interval of 0 and 1, smaller, and every countermodel of the user's gives one of the
-// engine sentence of its own size: the sizes the solver ruled out for the failing engine sentence
-// are ruled out for the user's. For an equation whose other inequality fails too, a smaller
-// lattice may refute that one, which was not searched: then only the one-element lattice, in
-// which every inequality holds, is ruled out.
-void carrySmallerSizes(json& userModel, const json& engineModel,
-                       const std::vector<DecidedSentence>& parts, std::size_t failing) {
-    int refuted = engineModel.at("smaller_sizes_refuted").get<int>();
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k != failing && !parts[k].holds) refuted = 1;
-    }
+// engine sentence of its own size: the sizes the solver ruled out for the engine sentences are
+// ruled out for the user's.
+void carrySmallerSizes(json& userModel, const json& engineModel) {
+    const int refuted = engineModel.at("smaller_sizes_refuted").get<int>();
     if (refuted >= userModel["elements"].get<int>()) {
         throw std::logic_error("the solver ruled out the size of the countermodel");
     }
     userModel["smaller_sizes_refuted"] = refuted;
+}
+
+// The smallest countermodel of the failing engine sentences (one, or both inequalities of an
+// equation as the conclusion), in the user's words. The sentence fails in a lattice exactly when
+// one of them does, so one search covers them all, size by size: its lattice and the sizes it
+// rules out are the sentence's, whatever the order of an equation's sides. Where it finds none,
+// the construction of each failing part is made and the smallest kept. Null, with the note that
+// says why, when none gives one.
+void addCountermodel(json& evidence, const LanguageSentence& sentence,
+                     const LanguageTranslation& translation, std::vector<DecidedSentence>& parts,
+                     long searchLimit) {
+    std::vector<std::size_t> failing;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (!parts[k].holds) failing.push_back(k);
+    }
+    LatticeSearch search;
+    if (searchLimit > 0) {
+        std::vector<SentenceTerms> terms;
+        for (std::size_t k : failing) {
+            terms.push_back(readSentenceTerms(*parts[k].store, *parts[k].lines));
+        }
+        std::vector<const SentenceTerms*> alternatives;
+        for (const SentenceTerms& part : terms) alternatives.push_back(&part);
+        search = searchSmallestCountermodel(alternatives, searchLimit);
+    }
+    if (search.lattice.size > 0) failing = {failing[search.alternative]};
+    json smallest;
+    std::string note;
+    for (std::size_t k : failing) {
+        const json engineEvidence = evidenceFor(parts[k], "sentence.txt", searchLimit, &search);
+        const json& model = engineEvidence.at("countermodel");
+        if (model.is_null()) {
+            if (note.empty()) note = engineEvidence.value("countermodel_note", "");
+            continue;
+        }
+        json user = userCountermodel(sentence, translation, translation.sentences[k], model);
+        carrySmallerSizes(user, model);
+        if (smallest.is_null() || user["elements"] < smallest["elements"]) {
+            smallest = std::move(user);
+        }
+    }
+    evidence["countermodel"] = std::move(smallest);
+    if (evidence["countermodel"].is_null()) evidence["countermodel_note"] = note;
 }
 
 std::string ruleOfPremise(const EngineSentence& engine, const std::string& line) {
@@ -343,7 +381,6 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
     }
     std::vector<DecidedSentence> parts;
     bool holds = true;
-    std::size_t failing = 0;
     for (std::size_t k = 0; k < translation.sentences.size(); ++k) {
         parts.push_back(decideForEvidence(translation.sentences[k].dataFile));
         const DecidedSentence& part = parts.back();
@@ -359,10 +396,7 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
         if (decision.passes >= 0) {
             decision.passes = store.passesCounted ? decision.passes + store.stepCount : -1;
         }
-        if (!part.holds && holds) {
-            holds = false;
-            failing = k;
-        }
+        holds = holds && part.holds;
     }
     decision.verdict = holds ? LanguageVerdict::Holds : LanguageVerdict::DoesNotHold;
     if (!withEvidence) return decision;
@@ -384,17 +418,7 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
             }
             evidence["derivation"] = std::move(steps);
         } else {
-            const json engineEvidence =
-                evidenceFor(parts[failing], "sentence.txt", place.searchLimit);
-            const json& model = engineEvidence.at("countermodel");
-            if (model.is_null()) {
-                evidence["countermodel"] = nullptr;
-                evidence["countermodel_note"] = engineEvidence.value("countermodel_note", "");
-            } else {
-                evidence["countermodel"] =
-                    userCountermodel(sentence, translation, translation.sentences[failing], model);
-                carrySmallerSizes(evidence["countermodel"], model, parts, failing);
-            }
+            addCountermodel(evidence, sentence, translation, parts, place.searchLimit);
         }
         decision.evidence = std::move(evidence);
     } catch (const std::exception& failure) {

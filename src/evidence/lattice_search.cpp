@@ -309,8 +309,8 @@ FiniteLattice latticeOfOrderRelation(const std::vector<bool>& below, int n) {
     return lattice;
 }
 
-LatticeSearch searchSmallestCountermodel(const SentenceTerms& terms, long conflictLimit,
-                                         int maxSize) {
+LatticeSearch searchSmallestCountermodel(const std::vector<const SentenceTerms*>& alternatives,
+                                         long conflictLimit, int maxSize) {
     LatticeSearch result;
     long remaining = conflictLimit;
     const std::vector<FiniteLattice>& listed = smallLattices();
@@ -328,36 +328,51 @@ LatticeSearch searchSmallestCountermodel(const SentenceTerms& terms, long confli
             result.outOfConflicts = true;
             return result;
         }
-        std::unique_ptr<SizeEncoding> encoding = encodingFor(terms, n, orderUnknown);
+        // Every alternative at this size before the next size: the first found is the smallest
+        // for all of them, whatever their order.
+        std::vector<std::unique_ptr<SizeEncoding>> encodings;
+        for (const SentenceTerms* terms : alternatives) {
+            encodings.push_back(encodingFor(*terms, n, orderUnknown));
+        }
         for (const FiniteLattice* candidate : candidates) {
-            if (remaining <= 0) {
-                result.outOfConflicts = true;
-                return result;
-            }
-            if (candidate != nullptr) {
-                for (auto [i, j] : encoding->innerPairs) {
-                    const int literal = orderLiteral(*encoding, i, j);
-                    encoding->solver->assume(candidate->below(i, j) ? literal : -literal);
+            for (std::size_t a = 0; a < alternatives.size(); ++a) {
+                if (remaining <= 0) {
+                    result.outOfConflicts = true;
+                    return result;
                 }
-            }
-            encoding->solver->limit("conflicts",
-                                    static_cast<int>(std::min<long>(remaining, INT_MAX)));
-            encoding->counter.learned = 0;
-            const int status = encoding->solver->solve();
-            const long spent = std::min(encoding->counter.learned, remaining);
-            remaining -= spent;
-            result.conflicts += spent;
-            if (status == 20) continue;
-            if (status != 10) {
-                result.outOfConflicts = true;
+                SizeEncoding& encoding = *encodings[a];
+                if (candidate != nullptr) {
+                    for (auto [i, j] : encoding.innerPairs) {
+                        const int literal = orderLiteral(encoding, i, j);
+                        encoding.solver->assume(candidate->below(i, j) ? literal : -literal);
+                    }
+                }
+                encoding.solver->limit("conflicts",
+                                       static_cast<int>(std::min<long>(remaining, INT_MAX)));
+                encoding.counter.learned = 0;
+                const int status = encoding.solver->solve();
+                const long spent = std::min(encoding.counter.learned, remaining);
+                remaining -= spent;
+                result.conflicts += spent;
+                if (status == 20) continue;
+                if (status != 10) {
+                    result.outOfConflicts = true;
+                    return result;
+                }
+                result.lattice = candidate != nullptr ? *candidate : latticeOfModel(encoding);
+                result.elementOfOccurring = assignmentOf(encoding, *alternatives[a]);
+                result.alternative = a;
+                acceptCountermodel(*alternatives[a], result);
                 return result;
             }
-            result.lattice = candidate != nullptr ? *candidate : latticeOfModel(*encoding);
-            result.elementOfOccurring = assignmentOf(*encoding, terms);
-            acceptCountermodel(terms, result);
-            return result;
         }
         result.smallerSizesRefuted = n;
     }
     return result;
+}
+
+LatticeSearch searchSmallestCountermodel(const SentenceTerms& terms, long conflictLimit,
+                                         int maxSize) {
+    return searchSmallestCountermodel(std::vector<const SentenceTerms*>{&terms}, conflictLimit,
+                                      maxSize);
 }

@@ -14,6 +14,7 @@ constexpr int kSolverLatticeMaxSize = 12;
 struct LatticeSearch {
     FiniteLattice lattice;                // the countermodel; no elements when none was found
     std::vector<int> elementOfOccurring;  // [k]: element of terms.occurringUserNames[k]
+    std::size_t alternative = 0;          // the alternative that the lattice refutes
     int smallerSizesRefuted = 1;          // no lattice of at most this many elements fails it
     bool outOfConflicts = false;          // the solver's limit of conflicts ended the search
     long conflicts = 0;                   // conflicts the solver spent, 0..conflictLimit
@@ -26,6 +27,14 @@ struct LatticeSearch {
 // returned: one that fails the sentence throws std::logic_error.
 LatticeSearch searchSmallestCountermodel(const SentenceTerms& terms, long conflictLimit,
                                          int maxSize = kSolverLatticeMaxSize);
+
+// The same for a sentence that fails where any one of the alternatives fails, as an equation
+// fails where one of its inequalities does (each alternative being the sentence with that one as
+// its conclusion): every alternative is tried at a size before the next size, so that the lattice
+// found is the smallest for the sentence whatever the order of the alternatives, and the sizes
+// ruled out are ruled out for all of them. One limit of conflicts for all.
+LatticeSearch searchSmallestCountermodel(const std::vector<const SentenceTerms*>& alternatives,
+                                         long conflictLimit, int maxSize = kSolverLatticeMaxSize);
 
 // The lattice of a partial order on n elements given as below[i * n + j] (i ≤ j), or an empty one
 // when some pair has no join or no meet.

@@ -82,15 +82,16 @@ const FailingCase kFailing[] = {
      {},
      "No lattice with fewer elements is a countermodel: the solver ruled out every lattice of up "
      "to 4 elements."},
-    // Both inequalities fail, the first only in five elements, the second in two: the search of
-    // the first says nothing of the sentence's smaller lattices.
+    // Both inequalities fail, the first only in five elements, the second in two: the sentence's
+    // smallest countermodel is the second's.
     {"x*(y+z) = x*y + x*z + v*w",
-     5,
+     2,
      1,
+     {R"(assert not L.le(L.join([L.meet([v["x"], v["y"]]), L.meet([v["x"], v["z"]]), )"
+      R"(L.meet([v["v"], v["w"]])]), L.meet([v["x"], L.join([v["y"], v["z"]])])), "conclusion")"},
      {},
-     {},
-     "The solver ruled out no smaller lattice; lattices of 2 to 4 elements were not all "
-     "searched, so a smaller countermodel may exist."},
+     "No lattice with fewer elements is a countermodel: in a lattice of one element every "
+     "inequality holds."},
 };
 
 TEST(LanguageExports, AFailingSentenceGetsSageAndTexInTheUsersTerms) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "evidence/evidence.hpp"
+#include "evidence/finite_lattice.hpp"
+#include "verify/language_evidence_check.hpp"
 
 namespace {
 
@@ -29,6 +34,11 @@ const VerdictCase kVerdicts[] = {
     {"a = b => a+c = b+c", LanguageVerdict::Holds},
     {"a = b*c => a <= c", LanguageVerdict::Holds},
     {"a <= b*c => a = c", LanguageVerdict::DoesNotHold},
+    // An equation as the conclusion fails when either of its inequalities does, the first or
+    // the last.
+    {"x = x*y", LanguageVerdict::DoesNotHold},
+    {"x*y = x", LanguageVerdict::DoesNotHold},
+    {"x = y => x*z = z*y", LanguageVerdict::Holds},
     {"a >= b, b >= c => c <= a", LanguageVerdict::Holds},
     // 0 and 1, over bounded lattices.
     {"x*0 = 0", LanguageVerdict::Holds},
@@ -43,11 +53,15 @@ const VerdictCase kVerdicts[] = {
     {"A {comment} and a Ctrl-Z \x1a: a <= a", LanguageVerdict::Holds},
 };
 
+// The verdict is the same with and without the evidence, which is made only when asked for.
 TEST(LanguageDecision, EachSentenceGetsItsVerdict) {
     for (const VerdictCase& test : kVerdicts) {
-        const LanguageDecision decision = decideLanguageText(test.sentence);
-        EXPECT_EQ(decision.verdict, test.verdict) << test.sentence << ": " << decision.error;
-        EXPECT_FALSE(decision.evidence.is_null()) << test.sentence;
+        for (bool withEvidence : {true, false}) {
+            const LanguageDecision decision = decideLanguageText(test.sentence, {}, withEvidence);
+            EXPECT_EQ(decision.verdict, test.verdict)
+                << test.sentence << (withEvidence ? "" : " without evidence: ") << decision.error;
+            EXPECT_EQ(decision.evidence.is_null(), !withEvidence) << test.sentence;
+        }
     }
 }
 
@@ -167,6 +181,233 @@ TEST(LanguageDecision, TheCountOfTheTranslationIsTheEnginesOwn) {
         EXPECT_EQ(engine.variables, decided.store->varCount) << text;
         EXPECT_EQ(engine.reducedPremises, decided.store->premiseCount) << text;
     }
+}
+
+// The element of a term under an assignment of its variables; 0 and 1 are the least and the
+// greatest element, as in the lattices of the list.
+int elementOf(const LanguageTerm& term, const FiniteLattice& lattice,
+              const std::map<std::string, int>& valueOf) {
+    switch (term.kind) {
+        case LanguageTermKind::Variable:
+            return valueOf.at(term.name);
+        case LanguageTermKind::Least:
+            return 0;
+        case LanguageTermKind::Greatest:
+            return lattice.size - 1;
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
+            break;
+    }
+    int element = elementOf(term.operands[0], lattice, valueOf);
+    for (std::size_t k = 1; k < term.operands.size(); ++k) {
+        const int other = elementOf(term.operands[k], lattice, valueOf);
+        element = term.kind == LanguageTermKind::Meet ? lattice.meet(element, other)
+                                                      : lattice.join(element, other);
+    }
+    return element;
+}
+
+// Whether some assignment in the lattice makes every premise hold and the conclusion fail, tried
+// one by one.
+bool refutedIn(const FiniteLattice& lattice, const LanguageSentence& sentence) {
+    const std::size_t variables = sentence.variables.size();
+    std::vector<int> values(variables, 0);
+    auto holds = [&](const LanguageRelation& relation, const std::map<std::string, int>& valueOf) {
+        for (const LanguageRelation& inequality : inequalitiesOf(relation)) {
+            if (!lattice.below(elementOf(inequality.lhs, lattice, valueOf),
+                               elementOf(inequality.rhs, lattice, valueOf)))
+                return false;
+        }
+        return true;
+    };
+    for (;;) {
+        std::map<std::string, int> valueOf;
+        for (std::size_t v = 0; v < variables; ++v) valueOf[sentence.variables[v]] = values[v];
+        if (std::all_of(sentence.premises.begin(), sentence.premises.end(),
+                        [&](const LanguageRelation& premise) { return holds(premise, valueOf); }) &&
+            !holds(sentence.conclusion, valueOf))
+            return true;
+        std::size_t v = 0;
+        while (v < variables && ++values[v] == lattice.size) values[v++] = 0;
+        if (v == variables) return false;
+    }
+}
+
+// The size of the smallest lattice of the list, up to maxSize elements, that refutes the
+// sentence; 0 when none does.
+int smallestRefutingSize(const LanguageSentence& sentence, int maxSize) {
+    for (const FiniteLattice& lattice : smallLattices()) {
+        if (lattice.size > maxSize) break;
+        if (refutedIn(lattice, sentence)) return lattice.size;
+    }
+    return 0;
+}
+
+// The equation s = t written t = s, and every equation among the premises too.
+std::string withSidesSwapped(const LanguageSentence& sentence) {
+    auto swapped = [](const LanguageRelation& relation) {
+        const std::string lhs = languageTermText(relation.lhs);
+        const std::string rhs = languageTermText(relation.rhs);
+        switch (relation.kind) {
+            case RelationKind::Equal:
+                return rhs + " = " + lhs;
+            case RelationKind::LessEqual:
+                return lhs + " <= " + rhs;
+            case RelationKind::GreaterEqual:
+                break;
+        }
+        return lhs + " >= " + rhs;
+    };
+    std::string text;
+    for (const LanguageRelation& premise : sentence.premises) {
+        text += (text.empty() ? "" : ", ") + swapped(premise);
+    }
+    if (!text.empty()) text += " => ";
+    return text + swapped(sentence.conclusion);
+}
+
+// The size of the countermodel and the sizes ruled out are the sentence's, as a whole: the
+// smallest lattice that refutes it, whichever inequality of an equation fails there and in
+// whichever order its sides and those of its premises are written.
+struct SmallestCase {
+    std::string sentence;
+    int elements;  // of the smallest countermodel
+};
+const SmallestCase kSmallest[] = {
+    // Each refutes only through the inequality that a two-element lattice refutes, written
+    // second, or only through the other, which needs the diamond or the pentagon.
+    {"(x+y)*z = y + x*z", 2},
+    {"y + x*z = (x+y)*z", 2},
+    {"x = x*y", 2},
+    {"x*y = x", 2},
+    {"x*(y+z) = x*y + x*z", 5},
+    {"x*y + x*z = x*(y+z)", 5},
+    {"x = x+y*z => x*(y+z) = x*y + x*z", 5},
+    {"x+y*z = x => x*y + x*z = x*(y+z)", 5},
+    {"x*y = 0, x+y = 1, x*z = 0 => x+z = 1", 2},
+    {"x*y = 0, x*z = 0 => x*(y+z) = 0", 5},
+    {"x+y = 1, x*y = 0, x+z = 1, x*z = 0 => y = z", 5},
+};
+
+TEST(LanguageDecision, TheCountermodelOfAnEquationIsTheSmallestOfBothSides) {
+    for (const SmallestCase& test : kSmallest) {
+        SCOPED_TRACE(test.sentence);
+        const LanguageParse parse = parseLanguageSentence(test.sentence);
+        ASSERT_TRUE(parse.ok) << parse.error.message;
+        EXPECT_EQ(smallestRefutingSize(parse.sentence, kSmallLatticeMaxSize), test.elements);
+        for (const std::string& text : {test.sentence, withSidesSwapped(parse.sentence)}) {
+            const LanguageDecision decision = decideLanguageText(text);
+            ASSERT_EQ(decision.verdict, LanguageVerdict::DoesNotHold) << text << decision.error;
+            const nlohmann::json& model = decision.evidence["countermodel"];
+            EXPECT_EQ(model["elements"], test.elements) << text;
+            EXPECT_EQ(model["smaller_sizes_refuted"], test.elements - 1) << text;
+            const LanguageParse reread = parseLanguageSentence(text);
+            EXPECT_EQ(checkLanguageEvidence(reread.sentence, decision.evidence), "") << text;
+        }
+    }
+}
+
+// A term over the variables a, b, c and d, and the meets of sets of variables whose join is
+// equal to it in every distributive lattice.
+struct NormalFormTerm {
+    std::string text;
+    std::vector<std::set<char>> meets;
+};
+
+NormalFormTerm joinOf(const NormalFormTerm& left, const NormalFormTerm& right) {
+    NormalFormTerm term{"(" + left.text + " + " + right.text + ")", left.meets};
+    term.meets.insert(term.meets.end(), right.meets.begin(), right.meets.end());
+    return term;
+}
+
+NormalFormTerm meetOf(const NormalFormTerm& left, const NormalFormTerm& right) {
+    NormalFormTerm term{left.text + "*" + right.text, {}};
+    for (const std::set<char>& one : left.meets) {
+        for (const std::set<char>& other : right.meets) {
+            std::set<char> both = one;
+            both.insert(other.begin(), other.end());
+            term.meets.push_back(std::move(both));
+        }
+    }
+    return term;
+}
+
+NormalFormTerm randomNormalFormTerm(std::mt19937& random, int depth) {
+    if (depth == 0 || random() % 4 == 0) {
+        const char variable = static_cast<char>('a' + random() % 4);
+        return {std::string(1, variable), {{variable}}};
+    }
+    const NormalFormTerm left = randomNormalFormTerm(random, depth - 1);
+    const NormalFormTerm right = randomNormalFormTerm(random, depth - 1);
+    return random() % 2 == 0 ? joinOf(left, right) : meetOf(left, right);
+}
+
+std::string joinOfMeets(const std::vector<std::set<char>>& meets) {
+    std::string text;
+    for (const std::set<char>& meet : meets) {
+        if (!text.empty()) text += " + ";
+        for (char variable : meet) {
+            if (text.size() > 0 && text.back() != ' ') text += "*";
+            text += variable;
+        }
+    }
+    return text;
+}
+
+// Random equations s = t where s <= t holds in every distributive lattice (t is s in normal form,
+// joined with more) and t <= s often fails in the two-element lattice, written in both orders,
+// some with premises, equations among them: the countermodel has the size of the smallest
+// lattice of the list that refutes the sentence, tried assignment by assignment, and the sizes
+// below it are all ruled out; where none of up to five elements does, none is claimed.
+TEST(LanguageDecision, RandomEquationsGetTheirSmallestCountermodel) {
+    std::mt19937 random(2027);
+    const int maxSize = 5;
+    int failing = 0;
+    int smallerBySecondSide = 0;
+    for (int round = 0; round < 200; ++round) {
+        // A meet of joins, where distributivity has work to do.
+        NormalFormTerm term =
+            meetOf(joinOf(randomNormalFormTerm(random, 1), randomNormalFormTerm(random, 1)),
+                   joinOf(randomNormalFormTerm(random, 1), randomNormalFormTerm(random, 1)));
+        if (random() % 2 == 0) term = joinOf(term, randomNormalFormTerm(random, 1));
+        std::vector<std::set<char>> meets = term.meets;
+        if (random() % 3 != 0) {
+            const NormalFormTerm more = randomNormalFormTerm(random, 1);
+            meets.insert(meets.end(), more.meets.begin(), more.meets.end());
+        }
+        std::string lhs = term.text;
+        std::string rhs = joinOfMeets(meets);
+        if (random() % 2 == 0) std::swap(lhs, rhs);
+        std::string text = lhs + " = " + rhs;
+        if (random() % 3 == 0) {
+            text = randomNormalFormTerm(random, 1).text + (random() % 2 == 0 ? " = " : " <= ") +
+                   randomNormalFormTerm(random, 1).text + " => " + text;
+        }
+        const LanguageParse parse = parseLanguageSentence(text);
+        ASSERT_TRUE(parse.ok) << text << ": " << parse.error.message;
+        const LanguageDecision decision = decideLanguageSentence(parse.sentence);
+        ASSERT_NE(decision.verdict, LanguageVerdict::Error) << text << ": " << decision.error;
+        const int smallest = smallestRefutingSize(parse.sentence, maxSize);
+        if (decision.verdict == LanguageVerdict::Holds) {
+            EXPECT_EQ(smallest, 0) << text;
+            continue;
+        }
+        ++failing;
+        const nlohmann::json& model = decision.evidence["countermodel"];
+        const int elements = model["elements"].get<int>();
+        if (smallest > 0) {
+            EXPECT_EQ(elements, smallest) << text;
+        } else {
+            EXPECT_GT(elements, maxSize) << text;
+        }
+        EXPECT_EQ(model["smaller_sizes_refuted"], elements - 1) << text;
+        LanguageSentence firstSide = parse.sentence;
+        firstSide.conclusion.kind = RelationKind::LessEqual;
+        const int firstSmallest = smallestRefutingSize(firstSide, maxSize);
+        if (firstSmallest != elements) ++smallerBySecondSide;
+    }
+    EXPECT_GE(failing, 100);
+    EXPECT_GE(smallerBySecondSide, 30) << "too few refuted at their size by the second side alone";
 }
 
 }  // namespace
