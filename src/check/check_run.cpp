@@ -945,10 +945,8 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
         err << "lattice-horn check: " << failure << '\n';
         return kNotDecided;
     }
-    if (!out) {
-        err << "lattice-horn check: the output cannot be written\n";
-        return kNotDecided;
-    }
+    // The command line says that the output failed.
+    if (!out) return kNotDecided;
     if (writer.tally.errors > 0) return kNotDecided;
     return writer.tally.doNotHold > 0 ? kSomeDoNotHold : kAllHold;
 }

@@ -27,7 +27,8 @@ struct CheckOptions {
 };
 
 // Decides every sentence of the files and writes one line a sentence, in input order; the exit
-// status: kAllHold, kSomeDoNotHold when none failed, kNotDecided when any sentence or file failed.
+// status: kAllHold, kSomeDoNotHold when none failed, kNotDecided when any sentence or file failed
+// or out did (its caller says so).
 int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostream& out,
              std::ostream& err);
 

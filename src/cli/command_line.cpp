@@ -202,9 +202,9 @@ bool isCommand(std::string_view word) {
     return false;
 }
 
-}  // namespace
-
-int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+// The command's status; the name of the command run, empty for none, goes to commandName.
+int runCommandOf(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err,
+                 std::string& commandName) {
     CLI::App app{
         "Decides whether lattice Horn sentences hold in all lattices. Without arguments "
         "the program asks for a data file; with the command check it decides every "
@@ -236,11 +236,31 @@ int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         return status == 0 ? kHelpShown : kUsageError;
     }
 
-    if (verify->parsed()) return runVerifyCommand(verifyArguments, in, out, err);
+    if (verify->parsed()) {
+        commandName = "verify";
+        return runVerifyCommand(verifyArguments, in, out, err);
+    }
     if (convert->parsed()) {
+        commandName = "convert";
         if (convertFormat == "tptp") return runConvertToTptp(convertArgument, out, err);
         return runConvert(convertArgument, out, err);
     }
-    if (check->parsed()) return runCheckCommand(checkArguments, in, out, err);
+    if (check->parsed()) {
+        commandName = "check";
+        return runCheckCommand(checkArguments, in, out, err);
+    }
     return kUsageError;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::string commandName;
+    const int status = runCommandOf(argc, argv, in, out, err, commandName);
+    // Every command ends here: an answer that did not reach its reader, the help and the version
+    // included, is a failed run, whatever the command made of it.
+    if (out.flush()) return status;
+    err << "lattice-horn" << (commandName.empty() ? "" : " " + commandName)
+        << ": the output cannot be written\n";
+    return kNotDecided;
 }

@@ -129,6 +129,17 @@ if [ -w /dev/full ]; then
     expect_status "output to a full disk" 2 $?
     grep -q 'the output cannot be written' "$work/full.err" || fail "no message for a full disk"
 fi
+# Every command's answer, the help and the version too.
+if [ -w /dev/full ]; then
+    "$program" check --evidence "$work/full-evidence" "$examples/join-bound.txt" >/dev/null
+    for asked in "--help" "--version" "convert x<=y" \
+        "verify $examples/join-bound.txt $work/full-evidence/join-bound.json"; do
+        # shellcheck disable=SC2086
+        "$program" $asked >/dev/full 2>"$work/full.err"
+        expect_status "$asked to a full disk" 2 $?
+        grep -q 'the output cannot be written' "$work/full.err" || fail "$asked: no message for a full disk"
+    done
+fi
 "$program" check "$examples/join-bound.txt" >&- 2>"$work/closed.err"
 expect_status "a closed output" 2 $?
 grep -q 'the output cannot be written' "$work/closed.err" || fail "no message for a closed output"

@@ -307,6 +307,43 @@ TEST(CheckCommand, HelpAndVersion) {
     }
 }
 
+// Every command's answer, the help and the version too, fails the run when it cannot be written,
+// said once on the error stream.
+TEST(CheckCommand, AnAnswerThatCannotBeWrittenFailsEveryCommand) {
+    ScratchDirectory scratch;
+    const std::string evidence = scratch.file("evidence");
+    ASSERT_EQ(runCommand({"check", "--evidence", evidence, "-e", "x <= x"}).status, 0);
+    const std::string document = evidence + "/command-line.json";
+    const std::pair<std::vector<std::string>, std::string> answers[] = {
+        {{"--help"}, "lattice-horn"},
+        {{"--version"}, "lattice-horn"},
+        {{"check", "--help"}, "lattice-horn"},
+        {{"check", "--version"}, "lattice-horn"},
+        {{"check", "-e", "x <= x"}, "lattice-horn check"},
+        {{"verify", "-e", "x <= x", document}, "lattice-horn verify"},
+        {{"convert", "x <= y"}, "lattice-horn convert"},
+        {{"convert", "--to", "tptp", "x <= y"}, "lattice-horn convert"},
+    };
+    for (const auto& [asked, who] : answers) {
+        // The answer is written when the output takes it.
+        EXPECT_EQ(runCommand(asked).status, 0) << asked.back();
+        for (const bool flushFails : {false, true}) {
+            std::vector<std::string> arguments = asked;
+            arguments.insert(arguments.begin(), "lattice-horn");
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            std::istringstream in;
+            FailingStream out(flushFails ? 1 << 20 : 0, flushFails);
+            std::ostringstream err;
+            const int status =
+                runCommandLine(static_cast<int>(arguments.size()), argv.data(), in, out, err);
+            EXPECT_EQ(status, 2) << asked.back() << ", flush fails: " << flushFails;
+            EXPECT_EQ(err.str(), who + ": the output cannot be written\n") << asked.back();
+        }
+    }
+}
+
 TEST(CheckCommand, ErrorLinesWithTheirLineAndHint) {
     struct Case {
         std::string text;
