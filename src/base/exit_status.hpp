@@ -11,5 +11,6 @@ enum ExitStatus : int {
     kConsoleLost = 1,    // the dialogue: not even the report of a fault reached the console
     kNotDecided = 2,     // a sentence or file could not be decided or used
     kUsageError = 2,     // the arguments are wrong
-    kInterrupted = 130,  // check: SIGINT or SIGTERM stopped the run, as the shell counts SIGINT
+    kInterrupted = 130,  // check: SIGINT, SIGTERM or SIGHUP stopped the run; 130 as a shell
+                         // counts SIGINT
 };

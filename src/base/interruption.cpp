@@ -44,7 +44,8 @@ bool installInterruptHandlers() {
     sigemptyset(&action.sa_mask);
     // The first interrupt asks the run to stop; the handler is then the default again.
     action.sa_flags = SA_RESETHAND | SA_RESTART;
-    for (int signal : {SIGINT, SIGTERM}) {
+    // A hang-up (the terminal closed) ends the run as SIGTERM does, with no file cut short.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal that the caller ignores, as a shell does for a job in the background, stays
         // ignored.
         struct sigaction before = {};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What the real program does under faults of its process: an interrupt (SIGINT, SIGTERM) stops a
-# run between sentences with status 130, the lines decided printed and no file cut short or
-# temporary file left; a file-size limit, a full disk and a closed output end in a message and
+# What the real program does under faults of its process: an interrupt (SIGINT, SIGTERM, SIGHUP)
+# stops a run between sentences with status 130, the lines decided printed and no file cut short
+# or temporary file left; a file-size limit, a full disk and a closed output end in a message and
 # status 2 (a report in the dialogue) instead of the end of the process.
 #   process_faults.sh PROGRAM EXAMPLES
 set -uo pipefail
@@ -53,7 +53,7 @@ check_files() {  # check_files WHAT FOLDER OUTPUT
 }
 
 "$program" check -j 2 "$work/corpus.txt" >"$work/whole.out"
-for signal in INT TERM; do
+for signal in INT TERM HUP; do
     out=$work/$signal
     mkdir "$out"
     # A job in the background of a script ignores SIGINT unless told otherwise.
