@@ -11,8 +11,8 @@ void requestInterrupt();
 // Forgets an interrupt, so that the next run in the same process starts afresh.
 void clearInterrupt();
 // SIGINT, SIGTERM and SIGHUP set the flag and wake interruptWakeDescriptor; a second one ends the
-// process at once, as it would without the handlers. One that is ignored stays ignored. False when they
-// cannot be installed.
+// process at once, as it would without the handlers. One that is ignored stays ignored. False when
+// they cannot be installed.
 bool installInterruptHandlers();
 // Readable once an interrupt came, for a thread that waits for input; -1 before the handlers are
 // installed.

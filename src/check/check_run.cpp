@@ -62,6 +62,7 @@ struct Tally {
     long long holds = 0;      // sentences
     long long doNotHold = 0;  // sentences
     long long errors = 0;     // sentences and files that could not be decided
+    long long language = 0;   // of the sentences, those of the language
     long long done() const { return holds + doNotHold + errors; }
 };
 
@@ -150,8 +151,16 @@ std::string summaryLine(const Tally& tally) {
            counted(tally.errors, "error", "errors") + "\n";
 }
 
-void countResult(Tally& tally, Verdict verdict) {
-    switch (verdict) {
+std::string languageWithoutDetails(long long count) {
+    return count == 1 ? "the sentence of the language has no details file: only a data file has one"
+                      : "the " + withThousands(count) +
+                            " sentences of the language have no details file: only data files "
+                            "have one";
+}
+
+void countResult(Tally& tally, const CheckTask& task) {
+    if (task.kind == TaskKind::Language) ++tally.language;
+    switch (task.result.verdict) {
         case Verdict::Holds:
             ++tally.holds;
             break;
@@ -174,7 +183,7 @@ void appendTaskLine(std::string& output, const CheckOptions& options, const Chec
 }
 
 void writeTask(ResultWriter& writer, const CheckTask& task) {
-    countResult(writer.tally, task.result.verdict);
+    countResult(writer.tally, task);
     if (!writer.options.quiet) {
         appendTaskLine(writer.buffer, writer.options, task);
         if (writer.buffer.size() >= kOutputFlushLength) flushOutput(writer);
@@ -673,7 +682,7 @@ void readIntoRing(BatchRing& ring, const CheckOptions& options, std::istream& st
 void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options,
                      CheckTask& task) {
     decideTask(checker, task, options);
-    countResult(batch.tally, task.result.verdict);
+    countResult(batch.tally, task);
     if (!options.quiet) appendTaskLine(batch.output, options, task);
 }
 
@@ -761,6 +770,7 @@ void writeBatch(ResultWriter& writer, const TaskBatch& batch) {
     writer.tally.holds += batch.tally.holds;
     writer.tally.doNotHold += batch.tally.doNotHold;
     writer.tally.errors += batch.tally.errors;
+    writer.tally.language += batch.tally.language;
     if (writer.buffer.size() >= kOutputFlushLength) flushOutput(writer);
     progressIfDue(writer);
 }
@@ -848,6 +858,28 @@ std::string conflictIn(const std::filesystem::path& folder, const CheckOptions& 
     return {};
 }
 
+// Why the evidence of the -e sentences and that of a data file of the run could have the same
+// names; empty when they cannot. A sentence of the language has no details file.
+std::string commandLineConflict(const CheckOptions& options) {
+    const std::size_t given = options.sentences.size();
+    if (given == 0) return {};
+    for (const std::string& file : options.files) {
+        const std::string stem = stemOf(file);
+        // One -e sentence writes only the stem; several write stem@1 to stem@N.
+        bool numbered = false;
+        if (given > 1 && isNumberedStem(stem, kCommandLineStem)) {
+            const std::string_view number =
+                std::string_view(stem).substr(kCommandLineStem.size() + 1);
+            numbered = number.size() <= 9 && std::stoul(std::string(number)) <= given;
+        }
+        if (stem == kCommandLineStem || numbered) {
+            return "the sentences given with -e and the data file " + file +
+                   " have output files of the same name: they would overwrite each other";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string stemOf(const std::string& file) {
@@ -868,6 +900,9 @@ std::string overwriteConflict(const CheckOptions& options) {
     std::vector<std::string> stems;
     for (const std::string& file : options.files) stems.push_back(stemOf(file));
     if (!options.sentences.empty()) stems.emplace_back(kCommandLineStem);
+    if (!options.evidenceDir.empty()) {
+        if (std::string why = commandLineConflict(options); !why.empty()) return why;
+    }
     if (options.detailsLevel != 'N' || !options.evidenceDir.empty()) {
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             for (std::size_t j = i + 1; j < options.files.size(); ++j) {
@@ -936,6 +971,11 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
     }
     flushOutput(writer);
     finishProgress(writer);
+    if (!options.quiet && options.detailsLevel != 'N' && writer.tally.language > 0) {
+        // Asked for, the details files of these sentences would be missed without a word.
+        err << "lattice-horn check: note: " << languageWithoutDetails(writer.tally.language)
+            << '\n';
+    }
     if (!options.quiet && writer.tally.done() > 1) err << summaryLine(writer.tally) << std::flush;
     if (interruptRequested()) {
         err << "lattice-horn check: interrupted\n";

@@ -26,6 +26,9 @@ struct CheckArguments {
     std::string detailsLevel;     // A, P (any case) or empty for none
     std::string detailsDir;       // with detailsLevel
     std::string evidenceDir;      // empty for none
+    // The folder options, to tell one given an empty name from one not given.
+    CLI::Option* detailsDirOption = nullptr;
+    CLI::Option* evidenceOption = nullptr;
 };
 
 struct VerifyArguments {
@@ -79,8 +82,10 @@ CLI::App* addCheckCommand(CLI::App& app, CheckArguments& arguments) {
                           "sentence of a file that holds several");
     details->needs(detailsFolder);
     detailsFolder->needs(details);
-    check->add_option("--evidence", arguments.evidenceDir,
-                      "Folder of the evidence of every verdict, named as the details files");
+    arguments.detailsDirOption = detailsFolder;
+    arguments.evidenceOption =
+        check->add_option("--evidence", arguments.evidenceDir,
+                          "Folder of the evidence of every verdict, named as the details files");
     check
         ->add_option("--search-limit", options.searchLimit,
                      "Conflicts the SAT solver may spend on the smallest countermodel of a "
@@ -115,6 +120,14 @@ int runCheckCommand(CheckArguments& arguments, std::istream& in, std::ostream& o
         err << "lattice-horn check: give a FILE or a sentence with -e\n"
             << "Run with --help for more information.\n";
         return kUsageError;
+    }
+    // An empty name would put the files nowhere, or in the working folder.
+    for (const CLI::Option* folder : {arguments.detailsDirOption, arguments.evidenceOption}) {
+        if (folder->count() > 0 && folder->as<std::string>().empty()) {
+            err << "lattice-horn check: " << folder->get_name() << " needs the name of a folder\n"
+                << "Run with --help for more information.\n";
+            return kUsageError;
+        }
     }
     options.format = formatNamed(arguments.format);
     if (!arguments.detailsLevel.empty()) {

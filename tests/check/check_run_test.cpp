@@ -316,6 +316,99 @@ TEST(CheckRun, OutputNamesOfDifferentDataFilesNeverCollide) {
     }
 }
 
+// The evidence of the -e sentences is command-line, or command-line@n for several: a data file of
+// either stem is refused as any other pair of stems is, before anything is written.
+TEST(CheckRun, TheSentencesGivenWithEShareTheRuleOfStems) {
+    ScratchDirectory scratch;
+    const std::string sentence =
+        linesOf({"\\name", "N", "\\variables", "a", "\\premises", "\\conclusion", "a<a", "\\end"});
+    const std::string plain = scratch.write("command-line.txt", sentence);
+    const std::string second = scratch.write("command-line@2.txt", sentence);
+    const std::string first = scratch.write("command-line@1.txt", sentence);
+    const std::string third = scratch.write("command-line@3.txt", sentence);
+    const fs::path evidence = scratch.path / "evidence";
+    struct Case {
+        std::vector<std::string> sentences;
+        std::string file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"x <= x"}, plain, true},
+        {{"x <= x", "y <= y"}, plain, true},
+        {{"x <= x", "y <= y"}, second, true},
+        // One -e sentence is command-line alone; two are command-line@1 and @2.
+        {{"x <= x"}, first, false},
+        {{"x <= x"}, second, false},
+        {{"x <= x", "y <= y"}, third, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"check", "--evidence", evidence.string()};
+        for (const std::string& given : c.sentences)
+            arguments.insert(arguments.end(), {"-e", given});
+        arguments.push_back(c.file);
+        const CommandRun run = runCommand(arguments);
+        SCOPED_TRACE(c.file + " after " + std::to_string(c.sentences.size()) + " -e");
+        if (!c.refused) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            fs::remove_all(evidence);
+            continue;
+        }
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "lattice-horn check: the sentences given with -e and the data file " +
+                               c.file +
+                               " have output files of the same name: they would overwrite each "
+                               "other\n");
+        EXPECT_FALSE(fs::exists(evidence));
+    }
+    // Details files alone cannot meet: the -e sentences have none.
+    EXPECT_EQ(runCommand({"check", "-e", "x <= x", "--details", "A", "--details-dir",
+                          (scratch.path / "details").string(), plain})
+                  .status,
+              0);
+}
+
+// Details files are the data files' alone: a run that asks for them says which sentences have
+// none.
+TEST(CheckRun, DetailsAskedForSentencesOfTheLanguageAreNoted) {
+    ScratchDirectory scratch;
+    const std::string data = scratch.write(
+        "data.txt",
+        linesOf({"\\name", "N", "\\variables", "a", "\\premises", "\\conclusion", "a<a", "\\end"}));
+    const std::string sentences = scratch.write("sentences.txt", "x <= x\ny <= x\n");
+    const std::string details = scratch.file("details");
+    const std::string one =
+        "lattice-horn check: note: the sentence of the language has no details file: only a data "
+        "file has one\n";
+    const std::string three =
+        "lattice-horn check: note: the 3 sentences of the language have no details file: only data "
+        "files have one\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-e", "x <= x"}, one},
+        {{"-e", "x <= x", data}, one},
+        {{"-e", "x <= x", sentences, data}, three},
+        {{data}, ""},
+    };
+    for (const auto& [given, note] : cases) {
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> arguments = {"check",         "-j",   jobs, "--details", "A",
+                                                  "--details-dir", details};
+            arguments.insert(arguments.end(), given.begin(), given.end());
+            const CommandRun run = runCommand(arguments);
+            EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), note)
+                << given.back() << ", " << jobs << " jobs";
+            if (note.empty()) {
+                EXPECT_EQ(run.err, "");
+            }
+        }
+    }
+    // Without --details, or with --quiet, nothing is said.
+    EXPECT_EQ(runCommand({"check", "-e", "x <= x"}).err, "");
+    EXPECT_EQ(
+        runCommand({"check", "-q", "--details", "A", "--details-dir", details, "-e", "x <= x"}).err,
+        "");
+}
+
 // Output files are made new and given their name whole: a link at the name is replaced, never
 // written through, and a dangling one creates nothing where it points.
 TEST(CheckRun, OutputFilesReplaceLinksAndNeverFollowThem) {

@@ -259,6 +259,9 @@ TEST(CheckCommand, UsageErrorsGoToStandardErrorWithStatus2) {
         {"check", "--details", "N", "--details-dir", "d", "-"},
         {"check", "--details-dir", "d", "-"},
         {"check", "--no-such-option", "-"},
+        // A folder of no name would write nothing, or into the working folder.
+        {"check", "--evidence", "", "-"},
+        {"check", "--details", "A", "--details-dir", "", "-"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         CommandRun run = runCommand(arguments, kHolds);
