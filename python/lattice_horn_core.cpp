@@ -41,6 +41,15 @@ namespace {
 // engine adds to it stays an int.
 constexpr long long kMaxFirstLine = 1LL << 30;
 
+// How a text is read. A str is read as the command line reads a sentence, a Sentence as its file
+// reads it, and premises and a conclusion given apart (each checked to be one relation) as the one
+// sentence they make.
+enum class Reading {
+    Text,          // a data file's text, or one sentence of the language as a whole
+    FileSentence,  // a sentence of a file, as read() gives it: comments and continued lines
+    Parts,         // one sentence of the language, never a data file
+};
+
 // One sentence to decide, copied out of Python before the interpreter is let go.
 struct SentenceInput {
     std::string text;      // a data file's text, or a record of one
@@ -49,7 +58,36 @@ struct SentenceInput {
     bool evidence = true;  // the evidence document is wanted
     bool skipped = false;  // not to be decided: its preparation failed
     long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
+    Reading reading = Reading::Text;
 };
+
+Reading readingNamed(std::string_view name) {
+    if (name == "file") return Reading::FileSentence;
+    if (name == "parts") return Reading::Parts;
+    return Reading::Text;
+}
+
+// The language reading of an input: a data file's text is none, whatever its lines say, only
+// where premises and a conclusion were given apart.
+bool readAsLanguage(const SentenceInput& input) {
+    return input.reading == Reading::Parts || isSentenceFileText(input.text);
+}
+
+// A text read whole as one sentence, as the command line reads one, with a piece for each of its
+// lines so that a fault is placed on its line.
+LanguageLine wholeTextLine(const std::string& text) {
+    LanguageLine line{text, {}};
+    std::size_t at = 0;
+    int number = 1;
+    while (true) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        line.pieces.push_back({at, number, text.substr(at, end - at)});
+        if (end == text.size()) break;
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        ++number;
+    }
+    return line;
+}
 
 enum class OutcomeKind { Holds, DoesNotHold, SentenceFault, InternalFault, OutOfMemory, Skipped };
 
@@ -164,9 +202,6 @@ void languageFault(const SentenceInput& input, const LanguageLine& line, std::si
     outcome.lineText = place.lineText;
 }
 
-// A sentence of the language: parsed, translated into the engine's sentences and decided. Without
-// evidence, the engine sentences are decided on the thread's own store, as the check mode does;
-// with it, as the language's in-process decision makes the evidence in the user's words.
 // The one sentence of a text in the language, or false with the fault in outcome: a text of
 // several sentences is refused, since one is decided or checked at a time.
 bool parseOnlyLanguageSentence(const SentenceInput& input, LanguageLine& line,
@@ -179,7 +214,11 @@ bool parseOnlyLanguageSentence(const SentenceInput& input, LanguageLine& line,
                       "", outcome);
         return false;
     }
-    line = lines.empty() ? LanguageLine{input.text, {LinePiece{0, 1, input.text}}} : lines.front();
+    if (input.reading == Reading::FileSentence && !lines.empty()) {
+        line = lines.front();
+    } else {
+        line = wholeTextLine(input.text);
+    }
     LanguageParse parse = parseLanguageSentence(line.text);
     if (!parse.ok) {
         languageFault(input, line, parse.error.offset, parse.error.message, parse.error.hint,
@@ -196,6 +235,9 @@ bool parseOnlyLanguageSentence(const SentenceInput& input, LanguageSentence& sen
     return parseOnlyLanguageSentence(input, line, sentence, outcome);
 }
 
+// A sentence of the language: parsed, translated into the engine's sentences and decided. Without
+// evidence, the engine sentences are decided on the thread's own store, as the check mode does;
+// with it, as the language's in-process decision makes the evidence in the user's words.
 void decideLanguage(const SentenceInput& input, Outcome& outcome) {
     LanguageLine line;
     LanguageSentence sentence;
@@ -250,7 +292,7 @@ Outcome decideInput(const SentenceInput& input) noexcept {
     Outcome outcome;
     try {
         SentenceRecord record;
-        if (isSentenceFileText(input.text)) {
+        if (readAsLanguage(input)) {
             decideLanguage(input, outcome);
         } else if (onlyRecord(input, record, outcome)) {
             decideRecordText(threadChecker(), input, record, outcome);
@@ -316,10 +358,11 @@ py::tuple pythonOutcome(const Outcome& outcome) {
     return py::make_tuple("internal", pythonText(outcome.message));
 }
 
-py::tuple decideOne(py::bytes text, py::bytes file, int lineOffset, bool evidence,
-                    long searchLimit) {
+py::tuple decideOne(py::bytes text, py::bytes file, int lineOffset, const std::string& reading,
+                    bool evidence, long searchLimit) {
     SentenceInput input{std::string(text), std::string(file), lineOffset, evidence};
     input.searchLimit = searchLimit;
+    input.reading = readingNamed(reading);
     Outcome outcome;
     {
         py::gil_scoped_release released;
@@ -403,6 +446,7 @@ bool takeDirectly(py::handle item, py::handle sentenceType, SentenceInput& input
     if (!takeText(item, input.text)) return false;
     input.file = std::move(file);
     input.lineOffset = lineOffset;
+    input.reading = plain ? Reading::Text : Reading::FileSentence;
     return true;
 }
 
@@ -444,6 +488,7 @@ py::list decideMany(const py::list& sentences, const py::handle& sentenceType,
                 input.text = std::string(fields[0].cast<py::bytes>());
                 input.file = std::string(fields[1].cast<py::bytes>());
                 input.lineOffset = fields[2].cast<int>();
+                input.reading = readingNamed(fields[3].cast<std::string>());
             }
             if ((i + 1) % kBatch == 0 || i + 1 == count) {
                 pipeline.prepared.store(i + 1, std::memory_order_release);
@@ -522,15 +567,17 @@ py::list readRecords(py::bytes text) {
 // Checks evidence against the one sentence of a text, as the program's verify does; empty when it
 // holds, else the first failure. A text that holds no sentence, or one the reader refuses, is a
 // sentence fault.
-py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evidenceJson) {
+py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& reading,
+                          const std::string& evidenceJson) {
     SentenceInput input{std::string(text), "", lineOffset, false};
+    input.reading = readingNamed(reading);
     Outcome outcome;
     std::string fault;
     {
         py::gil_scoped_release released;
         try {
             SentenceRecord record;
-            if (isSentenceFileText(input.text)) {
+            if (readAsLanguage(input)) {
                 // The evidence of a sentence of the language is in the user's words: the checker
                 // of such evidence reads it against the sentence's own terms.
                 LanguageSentence sentence;
@@ -575,12 +622,46 @@ py::object verifyEvidence(py::bytes text, int lineOffset, const std::string& evi
     return pythonOutcome(outcome);
 }
 
+// Why a premise or the conclusion given on its own is not one relation, as (message, column,
+// hint); None when it is one. Parts are joined into one sentence, so that a comment sign, a name,
+// an arrow or a second relation inside one would change the sentence: each is refused.
+py::object partFault(py::bytes part) {
+    const std::string text(part);
+    auto fault = [&](std::size_t offset, std::string message, std::string hint) {
+        const SourcePlace place = placeOf(wholeTextLine(text), offset);
+        return py::object(py::make_tuple(pythonText(message), place.column, pythonText(hint)));
+    };
+    if (const std::size_t comment = text.find_first_of("#%"); comment != std::string::npos) {
+        return fault(comment,
+                     "\"" + text.substr(comment, 1) +
+                         "\" would start a comment; a premise or conclusion given on its own holds "
+                         "one relation and nothing else",
+                     "");
+    }
+    const LanguageParse parse = parseLanguageSentence(text);
+    if (!parse.ok) return fault(parse.error.offset, parse.error.message, parse.error.hint);
+    if (!parse.sentence.name.empty()) {
+        return fault(text.find(':'),
+                     "a name before a colon; a premise or conclusion given on its own "
+                     "holds one relation",
+                     "the sentence's name is given as name=");
+    }
+    if (!parse.sentence.premises.empty()) {
+        return fault(0,
+                     "premises and an arrow; a premise or conclusion given on its own holds one "
+                     "relation",
+                     "give each premise as an item of premises=[...]");
+    }
+    return py::none();
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine of lattice_horn; use the package lattice_horn, not this module.";
     module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
-               py::arg("evidence"), py::arg("search_limit"));
+               py::arg("reading"), py::arg("evidence"), py::arg("search_limit"));
+    module.def("part_fault", &partFault, py::arg("part"));
     module.def("decide_many", &decideMany, py::arg("sentences"), py::arg("sentence_type"),
                py::arg("prepare"), py::arg("finish"), py::arg("evidence"), py::arg("search_limit"),
                py::arg("jobs"));
@@ -588,6 +669,6 @@ PYBIND11_MODULE(_core, module) {
     module.attr("version") = std::string(kProgramVersion);
     module.def("read_records", &readRecords, py::arg("text"));
     module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),
-               py::arg("evidence"));
+               py::arg("reading"), py::arg("evidence"));
     module.attr("hardware_threads") = std::max(1u, std::thread::hardware_concurrency());
 }

@@ -40,13 +40,16 @@ __version__ = _core.version  # the program's own
 class _Input:
     """What the engine is given for one sentence."""
 
-    __slots__ = ("data", "file", "line_offset", "sentence", "parts")
+    __slots__ = ("data", "file", "line_offset", "sentence", "reading", "parts")
 
-    def __init__(self, data, file, line_offset, sentence, parts=None):
+    def __init__(self, data, file, line_offset, sentence, reading, parts=None):
         self.data = data  # bytes of a data file's text, or of a sentence of the language
         self.file = file  # the evidence's "file" field, as bytes
         self.line_offset = line_offset  # added to every line of data
         self.sentence = sentence  # as the user gave it
+        # "text": a str, a data file's text or one sentence read whole, as the command line reads
+        # it; "file": a Sentence, as its file reads it; "parts": made from premises and conclusion
+        self.reading = reading
         self.parts = parts  # for premises=: where each premise and the conclusion start
 
 
@@ -78,12 +81,19 @@ def _input(sentence, premises, conclusion, name):
             raise TypeError("give either a sentence or premises and a conclusion, not both")
         if isinstance(sentence, Sentence):
             return _Input(_as_bytes(sentence), _file_name(sentence), _first_line(sentence) - 1,
-                          sentence)
-        return _Input(_as_bytes(sentence), b"<string>", 0, sentence)
+                          sentence, "file")
+        return _Input(_as_bytes(sentence), b"<string>", 0, sentence, "text")
     if conclusion is None:
         raise TypeError("decide() needs a sentence, or a conclusion (and premises)")
     text, parts = _language_text(premises or [], conclusion, name)
-    return _Input(_as_bytes(text), b"<string>", 0, text, parts)
+    # Each part is one relation, so that joined they make the sentence given, and no other.
+    for _, what, part in parts:
+        fault = _core.part_fault(_as_bytes(part))
+        if fault is not None:
+            message, column, hint = fault
+            raise SentenceError("%s, column %d: %s" % (what, column, message), None, column, hint,
+                                part)
+    return _Input(_as_bytes(text), b"<string>", 0, text, "parts", parts)
 
 
 def _sentence_error(given, outcome):
@@ -157,15 +167,17 @@ def decide(sentence=None, *, premises=None, conclusion=None, name=None, evidence
     """Decides one sentence; a Result, or SentenceError when it cannot be read as written.
 
     sentence: a sentence of the language ("x <= z => (x+y)*z <= x + y*z", with an optional
-    "Name: " in front), a data file's text (from its \\name line to \\end), or a Sentence of
-    read(). premises, conclusion: the sentence as its premises and its conclusion, each a relation
-    of the language ("a <= c"); name is then the sentence's name. evidence=False decides without
+    "Name: " in front), read whole as `lattice-horn check -e` reads one; a data file's text (from
+    its \\name line to \\end); or a Sentence of read(), read as its file reads it. premises,
+    conclusion: the sentence as its premises and its conclusion, each exactly one relation of the
+    language ("a <= c"); name is then the sentence's name. evidence=False decides without
     making the evidence, which is quicker. search_limit: the conflicts the SAT solver may spend
     looking for a smallest countermodel (0: the construction alone; None: the engine's default).
     """
     limit = _search_limit(search_limit)
     given = _input(sentence, premises, conclusion, name)
-    outcome = _core.decide(given.data, given.file, given.line_offset, bool(evidence), limit)
+    outcome = _core.decide(given.data, given.file, given.line_offset, given.reading,
+                           bool(evidence), limit)
     result = _result(given, outcome)
     if isinstance(result, Exception):
         raise result
@@ -197,12 +209,12 @@ def decide_many(sentences, jobs=None, *, evidence=True, search_limit=None, error
             given[index] = error
             return None
         given[index] = made
-        return (made.data, made.file, made.line_offset)
+        return (made.data, made.file, made.line_offset, made.reading)
 
     def finish(index, sentence, outcome):
         made = given.get(index)
         if made is None:
-            made = _Input(None, None, 0, sentence)
+            made = _Input(None, None, 0, sentence, None)
         return made if isinstance(made, SentenceError) else _result(made, outcome)
 
     results = _core.decide_many(list(sentences), Sentence, prepare, finish, bool(evidence), limit,
@@ -261,7 +273,8 @@ def verify_fault(sentence, evidence):
                        sentence.get("name"))
     else:
         given = _input(sentence, None, None, None)
-    fault = _core.verify(given.data, given.line_offset, _as_bytes(document).decode("utf-8", "replace"))
+    fault = _core.verify(given.data, given.line_offset, given.reading,
+                         _as_bytes(document).decode("utf-8", "replace"))
     if isinstance(fault, tuple):
         raise _result(given, fault)
     return fault

@@ -78,6 +78,7 @@ def as_text(data):
 
 
 _SEPARATORS = re.compile(r"[\r\n]")
+_NOT_IN_A_NAME = re.compile(r"[:#%\r\n]")
 
 
 def language_text(premises, conclusion, name=None):
@@ -94,8 +95,9 @@ def language_text(premises, conclusion, name=None):
     text = ""
     if name is not None:
         name = as_text(as_bytes(name))
-        if ":" in name or _SEPARATORS.search(name):
-            raise SentenceError("a name holds no colon and no line end: %r" % name)
+        if _NOT_IN_A_NAME.search(name):
+            raise SentenceError("a name holds no colon, no comment sign (# or %%) and no line end: %r"
+                                % name)
         text = name + ": "
     for k, premise in enumerate(premises):
         if k > 0:

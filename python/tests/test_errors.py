@@ -55,13 +55,14 @@ def test_errors_of_a_files_sentence_count_the_files_lines(tmp_path):
 # A sentence of the language, the column of its error, a text of the message and of the hint.
 LANGUAGE_ERRORS = [
     ("x v y <= z", 3, '"v" stands between two operands', '"+"'),
-    ("x <= ", 5, "missing operand", ""),
+    # A str is read whole, as the command line reads a sentence: trailing spaces count.
+    ("x <= ", 6, "missing operand", ""),
     ("(x <= y", 1, "unbalanced parentheses", ")"),
     ("x <= y)", 7, "unbalanced parentheses", ""),
     ("x <= y <= z", 8, "two relations", "two inequalities"),
     ("x", 2, "missing relation", ""),
     ("", 1, "empty sentence", ""),
-    ("Name: ", 6, "empty sentence", ""),
+    ("Name: ", 7, "empty sentence", ""),
     ("x <= y$", 7, 'unknown character "$"', ""),
     ("a <= b =>", 10, "missing operand", ""),
     ("a <= b => c <= d => e <= f", 18, "second arrow", '","'),
@@ -291,3 +292,81 @@ def test_read_takes_no_file_descriptor():
         assert os.read(readable, 100) == b"x <= y\n"  # still open, and unread
     finally:
         os.close(readable)
+
+
+# A premise or the conclusion given on its own, what it is given as, and the column and the text
+# of the refusal: each is one relation, so that joined they make the sentence given and no other.
+PARTS_THAT_ARE_NOT_ONE_RELATION = [
+    ("x <= y # note", "premise 1", 8, '"#" would start a comment'),
+    ("x <= y % note", "the conclusion", 8, '"%" would start a comment'),
+    ("#", "premise 1", 1, '"#" would start a comment'),
+    ("n: x <= y", "premise 1", 2, "a name before a colon"),
+    ("n: x <= y", "the conclusion", 2, "a name before a colon"),
+    ("x <= y => y <= z", "premise 1", 1, "premises and an arrow"),
+    ("x <= y => y <= z", "the conclusion", 1, "premises and an arrow"),
+    ("x <= y, y <= z", "premise 1", 15, "several inequalities but no arrow"),
+    ("x <= y; y <= z", "the conclusion", 15, "several inequalities but no arrow"),
+]
+
+
+@pytest.mark.parametrize("part, given_as, column, message", PARTS_THAT_ARE_NOT_ONE_RELATION)
+def test_a_part_given_on_its_own_is_one_relation(part, given_as, column, message):
+    if given_as == "premise 1":
+        arguments = {"premises": [part, "y <= z"], "conclusion": "x <= z"}
+    else:
+        arguments = {"premises": ["x <= y"], "conclusion": part}
+    for decided in [lambda: lattice_horn.decide(**arguments),
+                    lambda: lattice_horn.decide_many([arguments])]:
+        with pytest.raises(lattice_horn.SentenceError) as raised:
+            decided()
+        error = raised.value
+        assert error.message.startswith("%s, column %d: %s" % (given_as, column, message)), error
+        assert (error.column, error.text, error.line) == (column, part, None)
+    with pytest.raises(lattice_horn.SentenceError):
+        lattice_horn.verify(arguments, lattice_horn.decide("x <= y, y <= z => x <= z"))
+
+
+def test_a_name_given_apart_holds_no_comment_sign():
+    for name in ["a # b", "a % b", "a: b", "a\nb"]:
+        with pytest.raises(lattice_horn.SentenceError, match="^a name holds no colon"):
+            lattice_horn.decide(premises=["x <= y"], conclusion="y <= x", name=name)
+    named = lattice_horn.decide(premises=["x <= y"], conclusion="x*y = x", name="Meet (1)")
+    assert (named.name, named.holds) == ("Meet (1)", True)
+
+
+# Texts that the module and the command line must read alike.
+TEXTS_READ_AS_THE_COMMAND_LINE_READS_THEM = [
+    "x <= y # note",
+    "x*y <= x % note",
+    "Meet: x*y <= x",
+    "x <= ",
+    "x /\\premises <= x",
+    "x <= y \\",
+    "x <= z => (x+y)*z <= x + y*z",
+    "x*0 = 0",
+    "  x + y >= y  ",
+]
+
+
+@pytest.mark.skipif("LATTICE_HORN_PROGRAM" not in os.environ, reason="the program's path is not set")
+def test_a_text_is_read_as_the_command_line_reads_a_sentence():
+    import subprocess
+
+    program = os.environ["LATTICE_HORN_PROGRAM"]
+    decided = lattice_horn.decide_many(TEXTS_READ_AS_THE_COMMAND_LINE_READS_THEM, errors="return")
+    for text, many in zip(TEXTS_READ_AS_THE_COMMAND_LINE_READS_THEM, decided):
+        shown = subprocess.run([program, "check", "-e", text], capture_output=True, text=True)
+        try:
+            result = lattice_horn.decide(text)
+        except lattice_horn.SentenceError as error:
+            expected = "<command line>:1:%d: error: %s" % (error.column, error.message)
+            assert shown.stdout.startswith(expected), (text, shown.stdout, str(error))
+            assert isinstance(many, lattice_horn.SentenceError) and str(many) == str(error)
+            continue
+        verdict = "holds" if result.holds else "does not hold"
+        assert shown.stdout.startswith("<command line>:1: %s" % verdict), (text, shown.stdout)
+        assert many.holds is result.holds and many.name == result.name
+    # A sentence of a file is read as its file reads it: there, "#" and "%" start comments.
+    file_sentence = lattice_horn.Sentence("x*y <= x   # a law", "laws.txt", 3, "language")
+    assert lattice_horn.decide(file_sentence).holds
+    assert lattice_horn.decide_many([file_sentence])[0].holds
