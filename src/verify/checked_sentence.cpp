@@ -31,21 +31,8 @@ int nodeFor(TermReader& reader, CheckedNode node) {
         return -1;
     }
     CheckedSentence& terms = *reader.growing;
-    std::string text;
-    if (node.op == 0) {
-        text = terms.variableNames[static_cast<std::size_t>(node.variable)];
-    } else {
-        for (std::size_t i = 0; i < node.operands.size(); ++i) {
-            if (i > 0) text += node.op;
-            int operand = node.operands[i];
-            const std::string& operandText = terms.texts[static_cast<std::size_t>(operand)];
-            bool compound = terms.nodes[static_cast<std::size_t>(operand)].op != 0;
-            text += compound ? "(" + operandText + ")" : operandText;
-        }
-    }
     int id = static_cast<int>(terms.nodes.size());
     terms.nodes.push_back(std::move(node));
-    terms.texts.push_back(std::move(text));
     terms.nodeIds.emplace(std::move(key), id);
     return id;
 }
@@ -117,12 +104,11 @@ bool takeName(TermReader& reader, TermScan& scan) {
     std::size_t end = scan.at;
     while (end < scan.text.size() && isNameCharacter(scan.text[end])) ++end;
     std::string_view name = scan.text.substr(scan.at, end - scan.at);
-    const std::vector<std::string>& names = reader.terms.variableNames;
-    auto declared = std::find(names.begin(), names.end(), name);
-    if (declared == names.end()) {
-        return refuse(reader, "names " + std::string(name) + ", which is no declared variable");
+    auto declared = reader.terms.variableIds.find(name);
+    if (declared == reader.terms.variableIds.end()) {
+        return refuse(reader, "names " + shownText(name) + ", which is no declared variable");
     }
-    int variable = static_cast<int>(declared - names.begin());
+    const int variable = declared->second;
     scan.at = end;
     return addOperand(reader, scan.levels.back(), nodeFor(reader, CheckedNode{0, variable, {}}));
 }
@@ -157,7 +143,39 @@ std::string readInequality(TermReader& reader, std::string_view line, CheckedSid
     return {};
 }
 
+// Appends the term's text until it is longer than limit; the descent stops there too, so that
+// its depth is bounded by the limit and never by the term's nesting.
+void appendTermText(const CheckedSentence& terms, int node, std::size_t limit, std::string& text) {
+    const CheckedNode& term = terms.nodes[static_cast<std::size_t>(node)];
+    if (term.op == 0) {
+        text += terms.variableNames[static_cast<std::size_t>(term.variable)];
+        return;
+    }
+    for (std::size_t i = 0; i < term.operands.size() && text.size() <= limit; ++i) {
+        if (i > 0) text += term.op;
+        const int operand = term.operands[i];
+        const bool compound = terms.nodes[static_cast<std::size_t>(operand)].op != 0;
+        if (compound) text += '(';
+        appendTermText(terms, operand, limit, text);
+        if (compound) text += ')';
+    }
+}
+
 }  // namespace
+
+std::string shownText(std::string_view text) {
+    if (text.size() <= kShownTermLength) return std::string(text);
+    std::size_t cut = kShownTermLength;
+    // Back to the start of a UTF-8 character: its continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string shownTermText(const CheckedSentence& terms, int node) {
+    std::string text;
+    appendTermText(terms, node, kShownTermLength, text);
+    return shownText(text);
+}
 
 std::string premiseLabel(const SentenceLines& lines, std::size_t premise) {
     std::string label = "premise " + std::to_string(premise + 1);
@@ -175,6 +193,9 @@ std::string conclusionLabel(const SentenceLines& lines) {
 std::string readCheckedSentence(const SentenceLines& lines, CheckedSentence& terms) {
     terms = CheckedSentence{};
     terms.variableNames = lines.variables;
+    for (std::size_t v = 0; v < terms.variableNames.size(); ++v) {
+        terms.variableIds.emplace(terms.variableNames[v], static_cast<int>(v));
+    }
     TermReader reader{terms, &terms, {}};
     for (std::size_t i = 0; i < lines.premises.size(); ++i) {
         CheckedSides premise;

@@ -24,9 +24,9 @@ struct CheckedSides {
 
 // The terms of one sentence (every subterm of its premises and of its conclusion).
 struct CheckedSentence {
-    std::vector<std::string> variableNames;  // the declared user variables, in order
-    std::vector<CheckedNode> nodes;          // ids 0..; operands stand before their term
-    std::vector<std::string> texts;          // texts[id]: the term printed, "(a+b)*c"
+    std::vector<std::string> variableNames;               // the declared user variables, in order
+    std::map<std::string, int, std::less<>> variableIds;  // a declared name's place, from 0
+    std::vector<CheckedNode> nodes;  // ids 0..; operands stand before their term
     std::map<std::tuple<char, int, std::vector<int>>, int> nodeIds;  // a node's id by its content
     std::vector<CheckedSides> premises;                              // one per premise line
     CheckedSides conclusion;
@@ -39,6 +39,16 @@ std::string readCheckedSentence(const SentenceLines& lines, CheckedSentence& ter
 // "premise 2 (line 9)", "the conclusion (line 11)": by place from 1 and, when known, line.
 std::string premiseLabel(const SentenceLines& lines, std::size_t premise);
 std::string conclusionLabel(const SentenceLines& lines);
+
+// Terms and names in messages are cut to this many bytes: a sentence of the language may be long.
+constexpr std::size_t kShownTermLength = 60;
+
+// The text as a message shows it: whole up to kShownTermLength bytes, else its first bytes (no
+// character cut in two) and "...".
+std::string shownText(std::string_view text);
+
+// The term of a node as a message shows it, "(a+b)*c", cut as shownText cuts.
+std::string shownTermText(const CheckedSentence& terms, int node);
 
 // Finds the node of a term text of the sentence; the fault when the term is not well formed or
 // is no term of the sentence (node is then -1). Adds nothing to terms.

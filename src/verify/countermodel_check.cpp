@@ -235,28 +235,44 @@ std::string checkLattice(CountermodelOrder& order, const json& countermodel) {
     return {};
 }
 
-// The element of every term of the sentence under the assignment; operands come before the
-// terms that have them, so one pass in id order suffices.
-std::string evaluateTerms(CountermodelOrder& order, const CheckedSentence& terms,
-                          const json& countermodel, std::vector<int>& valueOf) {
+// The element of every declared variable: each has one, and the assignment names nothing else,
+// so that an element given to a variable that occurs in no term is checked too.
+std::string readAssignment(const CheckedSentence& terms, const json& countermodel, int elementCount,
+                           std::vector<int>& elementOf) {
     const json* assignment = jsonMember(countermodel, "assignment");
     if (assignment == nullptr || !assignment->is_object()) {
         return "assignment: missing or not an object";
     }
+    elementOf.assign(terms.variableNames.size(), 0);
+    for (std::size_t v = 0; v < terms.variableNames.size(); ++v) {
+        const std::string name = shownText(terms.variableNames[v]);
+        const json* element = jsonMember(*assignment, terms.variableNames[v].c_str());
+        std::int64_t value = 0;
+        if (element == nullptr) return "assignment: variable " + name + " has no element";
+        if (!readJsonIndex(*element, elementCount, value)) {
+            return "assignment: variable " + name + " is given " + shownJson(*element) +
+                   ", not an element 0.." + std::to_string(elementCount - 1);
+        }
+        elementOf[v] = static_cast<int>(value);
+    }
+    for (const auto& [name, element] : assignment->items()) {
+        if (terms.variableIds.find(name) == terms.variableIds.end()) {
+            return "assignment: " + shownJson(json(name)) + " is no variable of the sentence";
+        }
+    }
+    return {};
+}
+
+// The element of every term of the sentence under the assignment; operands come before the
+// terms that have them, so one pass in id order suffices.
+std::string evaluateTerms(CountermodelOrder& order, const CheckedSentence& terms,
+                          const std::vector<int>& elementOf, std::vector<int>& valueOf) {
     valueOf.assign(terms.nodes.size(), 0);
     std::string fault;
     for (std::size_t id = 0; id < terms.nodes.size(); ++id) {
         const CheckedNode& node = terms.nodes[id];
         if (node.op == 0) {
-            const std::string& name = terms.variableNames[static_cast<std::size_t>(node.variable)];
-            const json* element = jsonMember(*assignment, name.c_str());
-            std::int64_t value = 0;
-            if (element == nullptr) return "assignment: variable " + name + " has no element";
-            if (!readJsonIndex(*element, order.elementCount, value)) {
-                return "assignment: variable " + name + " is given " + shownJson(*element) +
-                       ", not an element 0.." + std::to_string(order.elementCount - 1);
-            }
-            valueOf[id] = static_cast<int>(value);
+            valueOf[id] = elementOf[static_cast<std::size_t>(node.variable)];
             continue;
         }
         int value = valueOf[static_cast<std::size_t>(node.operands.front())];
@@ -272,8 +288,7 @@ std::string evaluateTerms(CountermodelOrder& order, const CheckedSentence& terms
 }
 
 std::string sidesText(const CheckedSentence& terms, CheckedSides side) {
-    return terms.texts[static_cast<std::size_t>(side.lhs)] + "<" +
-           terms.texts[static_cast<std::size_t>(side.rhs)];
+    return shownTermText(terms, side.lhs) + "<" + shownTermText(terms, side.rhs);
 }
 
 std::string sideElements(const std::vector<int>& valueOf, CheckedSides side) {
@@ -305,7 +320,7 @@ struct RecordedSide {
 // A recorded side, when present, must be the side as written and its element the computed one.
 std::string checkRecordedSide(const EvaluatedTerms& evaluated, const json& recorded,
                               RecordedSide side, const std::string& label) {
-    const std::string& written = evaluated.terms.texts[static_cast<std::size_t>(side.node)];
+    const std::string written = shownTermText(evaluated.terms, side.node);
     const json* text = jsonMember(recorded, side.textField);
     if (text != nullptr) {
         std::string fault =
@@ -367,6 +382,18 @@ std::string checkSentence(const SentenceLines& lines, const CheckedSentence& ter
     return {};
 }
 
+// "smaller_sizes_refuted": k says that no lattice of at most k elements is a countermodel. That
+// is a claim of the search and not checked here, but one that the countermodel itself refutes,
+// k at least its own size, is refused, as is a value that is no count.
+std::string smallerSizesFault(const json& countermodel, std::int64_t elementCount) {
+    const json* refuted = jsonMember(countermodel, "smaller_sizes_refuted");
+    std::int64_t count = 0;
+    if (refuted == nullptr || readJsonIndex(*refuted, elementCount, count)) return {};
+    return "smaller_sizes_refuted: " + shownJson(*refuted) + ", and the countermodel has " +
+           std::to_string(elementCount) + " elements: it must be a count from 0 to " +
+           std::to_string(elementCount - 1);
+}
+
 }  // namespace
 
 std::string verifyCountermodel(const SentenceLines& lines, const CheckedSentence& terms,
@@ -380,17 +407,21 @@ std::string verifyCountermodel(const SentenceLines& lines, const CheckedSentence
         if (elements == nullptr) return "elements: missing";
         return "elements: " + shownJson(*elements) + " is not a number from 1 to " + bound;
     }
+    std::string fault = smallerSizesFault(countermodel, elementCount);
+    if (!fault.empty()) return fault;
     CountermodelOrder order;
     order.elementCount = static_cast<int>(elementCount);
-    std::string fault = readCovers(countermodel, order);
+    fault = readCovers(countermodel, order);
     std::vector<int> sorted;
     if (fault.empty()) fault = sortElements(order, sorted);
     if (!fault.empty()) return fault;
     buildOrder(order, sorted);
     fault = checkCoversAndNumbering(order);
     if (fault.empty()) fault = checkLattice(order, countermodel);
+    std::vector<int> elementOf;
     std::vector<int> valueOf;
-    if (fault.empty()) fault = evaluateTerms(order, terms, countermodel, valueOf);
+    if (fault.empty()) fault = readAssignment(terms, countermodel, order.elementCount, elementOf);
+    if (fault.empty()) fault = evaluateTerms(order, terms, elementOf, valueOf);
     if (fault.empty()) fault = checkSentence(lines, terms, order, valueOf, countermodel);
     return fault;
 }

@@ -29,9 +29,7 @@ constexpr std::array<std::string_view, 7> kRules = {"premise",    "reflexivity",
                                                     "meet-lower", "meet-greatest", "join-upper",
                                                     "join-least"};
 
-const std::string& textOf(const CheckedSentence& terms, int node) {
-    return terms.texts[static_cast<std::size_t>(node)];
-}
+std::string textOf(const CheckedSentence& terms, int node) { return shownTermText(terms, node); }
 
 std::string stepText(const CheckedSentence& terms, CheckedStep step) {
     return textOf(terms, step.lhs) + "<" + textOf(terms, step.rhs);

@@ -15,8 +15,9 @@
 #include "verify/checked_sentence.hpp"
 
 // Larger countermodels are refused before their order is built: the order takes elements² bits
-// three times over, and the lattice test looks at every pair.
-constexpr std::int64_t kMaxCountermodelElements = 4096;
+// three times over, and the lattice test looks at every pair with sets of elements bits, so the
+// time grows with the cube. No countermodel that check writes is larger.
+constexpr std::int64_t kMaxCountermodelElements = 1024;
 
 // The member of an object, or nullptr when value is no object or has no such member.
 const nlohmann::json* jsonMember(const nlohmann::json& value, const char* name);

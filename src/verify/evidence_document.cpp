@@ -46,12 +46,41 @@ std::string lineAndColumn(const std::string& text, std::size_t at) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// The first place where objects and arrays nest deeper than kMaxEvidenceNesting, or npos. Found
+// before the parser builds anything: the parser's own stack and the one of the key watch grow
+// with every open level. Brackets inside strings do not count.
+std::size_t tooDeepAt(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '\\') {
+                ++at;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxEvidenceNesting) return at;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 std::string readEvidenceDocument(const std::string& text, json& document) {
     // The parser takes a NUL byte for the end of the text and would not see what follows it.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
         return "not JSON: " + lineAndColumn(text, nul) + ": a NUL byte";
+    }
+    if (const std::size_t deep = tooDeepAt(text); deep != std::string::npos) {
+        return "not JSON for verify: " + lineAndColumn(text, deep) + ": nested deeper than " +
+               std::to_string(kMaxEvidenceNesting) + " levels";
     }
     std::vector<OpenValue> open;
     std::string repeated;

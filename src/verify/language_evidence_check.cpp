@@ -1,7 +1,10 @@
 #include "verify/language_evidence_check.hpp"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <set>
+#include <string_view>
+#include <utility>
 
 #include "base/exit_status.hpp"
 #include "verify/evidence_checks.hpp"
@@ -55,8 +58,9 @@ std::vector<std::string> partsAs(const CheckedTerm& term, LanguageTermKind kind)
     return {term.key};
 }
 
-bool contains(const std::vector<std::string>& keys, const std::string& key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
+// A term's operands as a set: a meet or join may have any number of them.
+std::set<std::string_view> keySet(const std::vector<std::string>& keys) {
+    return {keys.begin(), keys.end()};
 }
 
 bool usesConstant(const LanguageTerm& term) {
@@ -113,16 +117,19 @@ std::string checkOperandUses(const std::vector<CheckedStep>& steps, const Checke
         const CheckedStep& used = steps[static_cast<std::size_t>(use - 1)];
         const CheckedTerm& usedOther = meet ? used.lhs : used.rhs;
         if (usedOther.key != other.key) {
-            return label + ": step " + std::to_string(use) + " (" + used.text + ") does not have " +
-                   other.key + " on its " + (meet ? "left" : "right") + " side";
+            return label + ": step " + std::to_string(use) + " (" + shownText(used.text) +
+                   ") does not have " + shownText(other.key) + " on its " +
+                   (meet ? "left" : "right") + " side";
         }
-        for (const std::string& part : partsAs(meet ? used.rhs : used.lhs, op)) {
-            covered.push_back(part);
+        for (std::string& part : partsAs(meet ? used.rhs : used.lhs, op)) {
+            covered.push_back(std::move(part));
         }
     }
+    const std::set<std::string_view> coveredSet = keySet(covered);
     for (const std::string& operand : compound.operands) {
-        if (!contains(covered, operand)) {
-            return label + ": no used step bounds the operand " + operand + " of " + compound.key;
+        if (coveredSet.count(operand) == 0) {
+            return label + ": no used step bounds the operand " + shownText(operand) + " of " +
+                   shownText(compound.key);
         }
     }
     return {};
@@ -139,9 +146,11 @@ std::string checkOperandBound(const CheckedStep& claim, LanguageTermKind op,
                (meet ? "meet-lower needs a meet on its left side"
                      : "join-upper needs a join on its right side");
     }
+    const std::set<std::string_view> operands = keySet(compound.operands);
     for (const std::string& operand : partsAs(part, op)) {
-        if (!contains(compound.operands, operand)) {
-            return label + ": " + operand + " is no operand of " + compound.key;
+        if (operands.count(operand) == 0) {
+            return label + ": " + shownText(operand) + " is no operand of " +
+                   shownText(compound.key);
         }
     }
     return {};
@@ -154,21 +163,22 @@ std::string usesCount(const std::vector<int>& uses, std::size_t wanted, const st
            std::to_string(uses.size());
 }
 
+// The inequalities of the premises, each as the keys of its two sides.
+using PremiseKeys = std::set<std::pair<std::string, std::string>>;
+
 std::string checkRule(const std::vector<CheckedStep>& steps, const CheckedStep& claim,
                       const std::string& rule, const std::vector<int>& uses,
-                      const std::vector<CheckedStep>& premises, const std::string& label) {
+                      const PremiseKeys& premises, const std::string& label) {
     if (rule == "premise") {
         std::string fault = usesCount(uses, 0, rule, label);
         if (!fault.empty()) return fault;
-        for (const CheckedStep& premise : premises) {
-            if (premise.lhs.key == claim.lhs.key && premise.rhs.key == claim.rhs.key) return {};
-        }
-        return label + ": " + claim.text + " is no premise of the sentence";
+        if (premises.count({claim.lhs.key, claim.rhs.key}) > 0) return {};
+        return label + ": " + shownText(claim.text) + " is no premise of the sentence";
     }
     if (rule == "reflexivity") {
         std::string fault = usesCount(uses, 0, rule, label);
         if (!fault.empty() || claim.lhs.key == claim.rhs.key) return fault;
-        return label + ": reflexivity needs one term on both sides, not " + claim.text;
+        return label + ": reflexivity needs one term on both sides, not " + shownText(claim.text);
     }
     if (rule == "transitivity") {
         std::string fault = usesCount(uses, 2, rule, label);
@@ -179,9 +189,9 @@ std::string checkRule(const std::vector<CheckedStep>& steps, const CheckedStep& 
             second.rhs.key == claim.rhs.key) {
             return {};
         }
-        return label + ": transitivity from step " + std::to_string(uses[0]) + " (" + first.text +
-               ") and step " + std::to_string(uses[1]) + " (" + second.text + ") does not give " +
-               claim.text;
+        return label + ": transitivity from step " + std::to_string(uses[0]) + " (" +
+               shownText(first.text) + ") and step " + std::to_string(uses[1]) + " (" +
+               shownText(second.text) + ") does not give " + shownText(claim.text);
     }
     if (rule == "least" || rule == "greatest") {
         std::string fault = usesCount(uses, 0, rule, label);
@@ -190,7 +200,7 @@ std::string checkRule(const std::vector<CheckedStep>& steps, const CheckedStep& 
         const CheckedTerm& side = least ? claim.lhs : claim.rhs;
         if (side.kind == (least ? LanguageTermKind::Least : LanguageTermKind::Greatest)) return {};
         return label + ": " + rule + " needs " + (least ? "0 on its left" : "1 on its right") +
-               " side, not " + claim.text;
+               " side, not " + shownText(claim.text);
     }
     if (rule == "meet-lower" || rule == "join-upper") {
         std::string fault = usesCount(uses, 0, rule, label);
@@ -217,7 +227,10 @@ std::vector<CheckedStep> checkedInequalities(const std::vector<LanguageRelation>
 
 std::string verifyLanguageDerivation(const LanguageSentence& sentence, const json& derivation) {
     if (!derivation.is_array() || derivation.empty()) return "derivation: not a list of steps";
-    const std::vector<CheckedStep> premises = checkedInequalities(sentence.premises);
+    PremiseKeys premises;
+    for (CheckedStep& premise : checkedInequalities(sentence.premises)) {
+        premises.emplace(std::move(premise.lhs.key), std::move(premise.rhs.key));
+    }
     std::vector<CheckedStep> steps;
     for (std::size_t k = 0; k < derivation.size(); ++k) {
         const json& step = derivation[k];
@@ -267,11 +280,25 @@ std::string verifyLanguageDerivation(const LanguageSentence& sentence, const jso
         if (!fault.empty()) return fault;
         steps.push_back(std::move(claim));
     }
-    for (const CheckedStep& wanted : checkedInequalities({sentence.conclusion})) {
-        const bool derived = std::any_of(steps.begin(), steps.end(), [&](const CheckedStep& step) {
-            return step.lhs.key == wanted.lhs.key && step.rhs.key == wanted.rhs.key;
-        });
-        if (!derived) return "the conclusion's " + wanted.text + " is no step of the derivation";
+    // The derivation ends with the conclusion: its last step is an inequality of it, and an
+    // equation has its other inequality among the steps.
+    const std::vector<CheckedStep> wanted = checkedInequalities({sentence.conclusion});
+    auto isStep = [&](const CheckedStep& inequality, const CheckedStep& step) {
+        return step.lhs.key == inequality.lhs.key && step.rhs.key == inequality.rhs.key;
+    };
+    const CheckedStep& last = steps.back();
+    if (std::none_of(wanted.begin(), wanted.end(),
+                     [&](const CheckedStep& inequality) { return isStep(inequality, last); })) {
+        return "step " + std::to_string(steps.size()) + ", the last: " + shownText(last.text) +
+               " is no inequality of the conclusion " +
+               shownText(languageRelationText(sentence.conclusion));
+    }
+    for (const CheckedStep& inequality : wanted) {
+        if (std::none_of(steps.begin(), steps.end(),
+                         [&](const CheckedStep& step) { return isStep(inequality, step); })) {
+            return "the conclusion's " + shownText(inequality.text) +
+                   " is no step of the derivation";
+        }
     }
     return {};
 }
@@ -316,15 +343,23 @@ std::string recordedInCheckerForm(json& recorded, const std::string& label) {
 }
 
 // The element of a bound ("0" or "1") is below (or above) every element, by the join table.
+// The countermodel check has found the bound an element and the table the lattice's joins.
 std::string checkBound(const json& countermodel, const char* name, bool least) {
-    const json& element = countermodel["assignment"][name];
-    const int n = countermodel["elements"].get<int>();
-    const int e = element.get<int>();
+    const json* elements = jsonMember(countermodel, "elements");
+    const json* assignment = jsonMember(countermodel, "assignment");
+    const json* element = assignment == nullptr ? nullptr : jsonMember(*assignment, name);
+    std::int64_t n = 0;
+    std::int64_t e = 0;
+    if (elements == nullptr || element == nullptr ||
+        !readJsonIndex(*elements, kMaxCountermodelElements + 1, n) ||
+        !readJsonIndex(*element, n, e)) {
+        return std::string("assignment: ") + name + " has no element";
+    }
     const json* join = jsonMember(countermodel, "join");
     if (join == nullptr) return "join: missing; the elements of 0 and 1 are read from it";
-    for (int other = 0; other < n; ++other) {
+    for (std::int64_t other = 0; other < n; ++other) {
         const json& entry = (*join)[static_cast<std::size_t>(e)][static_cast<std::size_t>(other)];
-        const int bound = least ? other : e;
+        const std::int64_t bound = least ? other : e;
         if (entry != bound) {
             return std::string("assignment: ") + name + " is element " + std::to_string(e) +
                    ", which is not the " + (least ? "least" : "greatest") +
@@ -369,11 +404,7 @@ std::string verifyLanguageCountermodel(const LanguageSentence& sentence, const j
 std::string checkHeader(const LanguageSentence& sentence, const json& evidence) {
     const std::string fault = verdictFault(evidence);
     if (!fault.empty()) return fault;
-    const json* name = jsonMember(evidence, "name");
-    if (name == nullptr || *name != languageSentenceName(sentence)) {
-        return "name: " + (name == nullptr ? std::string("missing") : shownJson(*name)) +
-               " is not the sentence's name " + shownJson(json(languageSentenceName(sentence)));
-    }
+    // The name is no part of the sentence: evidence of "Meet: x*y <= x" is evidence of x*y <= x.
     const json* text = jsonMember(evidence, "sentence");
     if (text == nullptr || !text->is_string()) return "sentence: missing or not a text";
     const LanguageParse recorded = parseLanguageSentence(text->get_ref<const std::string&>());
@@ -422,12 +453,15 @@ int verifyLanguageEvidence(const std::string& sourceName, const std::string& sou
         }
         const std::vector<LanguageLine> sentences = languageLines(source);
         const json* line = jsonMember(evidence, "line");
+        std::int64_t wantedLine = 0;
+        if (line == nullptr || !readJsonIndex(*line, INT32_MAX, wantedLine)) wantedLine = 0;
         bool found = false;
         for (const LanguageLine& sentence : sentences) {
-            if (line != nullptr && !sentence.pieces.empty() &&
-                *line == sentence.pieces.front().line) {
+            if (wantedLine > 0 && !sentence.pieces.empty() &&
+                sentence.pieces.front().line == wantedLine) {
                 chosen = sentence;
                 found = true;
+                break;
             }
         }
         if (!found && sentences.size() == 1) {

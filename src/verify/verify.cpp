@@ -1,6 +1,10 @@
 #include "verify/verify.hpp"
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -122,6 +126,8 @@ std::string readSentence(const SentenceRecord& record, SentenceLines& lines) {
     return {};
 }
 
+constexpr const char* kCannotBeRead = "cannot be read";
+
 // The sentence whose "\name" line is the evidence's line, or the only one of the file.
 std::string findSentence(std::istream& data, const json& evidence, SentenceRecord& found) {
     const json* line = jsonMember(evidence, "line");
@@ -144,24 +150,58 @@ std::string findSentence(std::istream& data, const json& evidence, SentenceRecor
            (wantedLine > 0 ? std::to_string(wantedLine) : shownJson(line ? *line : json()));
 }
 
-// The file of the name, or standard input for "-"; false when it cannot be opened.
-bool openInput(const std::string& name, std::istream& standardInput, std::ifstream& file,
-               std::istream*& input) {
-    if (name == "-") {
-        input = &standardInput;
-        return true;
+// The sentence of findSentence, or why the data file cannot be read.
+std::string findSentenceOrReadFault(std::istream& data, const json& evidence,
+                                    SentenceRecord& found) {
+    try {
+        std::string fault = findSentence(data, evidence, found);
+        return data.bad() ? std::string(kCannotBeRead) : fault;
+    } catch (const std::ios_base::failure&) {
+        return kCannotBeRead;
     }
-    file.open(name, std::ios::binary);
-    input = &file;
-    return file.is_open();
 }
 
-bool readWholeFile(const std::string& name, std::istream& standardInput, std::string& text) {
+// The file of the name, or standard input for "-"; empty when it is open, else why not. A folder
+// opens as a file would and fails at its first read, so it is told apart first.
+std::string openInput(const std::string& name, std::istream& standardInput, std::ifstream& file,
+                      std::istream*& input) {
+    if (name == "-") {
+        input = &standardInput;
+        return {};
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) return "a folder, not a file";
+    file.open(name, std::ios::binary);
+    input = &file;
+    return file.is_open() ? std::string() : kCannotBeRead;
+}
+
+// All of a file, or of standard input for "-", when it has at most limit bytes; empty when it is
+// read, else why not. A failed read surfaces as an exception of the stream buffer.
+std::string readWholeInput(const std::string& name, std::istream& standardInput, std::size_t limit,
+                           std::string& text) {
     std::ifstream file;
     std::istream* input = nullptr;
-    if (!openInput(name, standardInput, file, input)) return false;
-    text.assign(std::istreambuf_iterator<char>(*input), std::istreambuf_iterator<char>());
-    return !input->bad();
+    if (std::string fault = openInput(name, standardInput, file, input); !fault.empty()) {
+        return fault;
+    }
+    text.clear();
+    std::array<char, 1 << 16> chunk;
+    try {
+        for (;;) {
+            const std::streamsize count =
+                input->rdbuf()->sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            if (count <= 0) break;
+            if (text.size() + static_cast<std::size_t>(count) > limit) {
+                return "larger than " + std::to_string(limit >> 20) +
+                       " MiB, more than any evidence that check writes";
+            }
+            text.append(chunk.data(), static_cast<std::size_t>(count));
+        }
+    } catch (const std::ios_base::failure&) {
+        return kCannotBeRead;
+    }
+    return {};
 }
 
 std::string countOf(std::int64_t count, const char* thing) {
@@ -172,8 +212,10 @@ std::string countOf(std::int64_t count, const char* thing) {
 bool readEvidence(const std::string& evidenceFile, std::istream& standardInput, json& evidence,
                   std::ostream& err) {
     std::string evidenceText;
-    if (!readWholeFile(evidenceFile, standardInput, evidenceText)) {
-        err << "lattice-horn verify: " << evidenceFile << ": cannot be read\n";
+    if (std::string fault =
+            readWholeInput(evidenceFile, standardInput, kMaxEvidenceBytes, evidenceText);
+        !fault.empty()) {
+        err << "lattice-horn verify: " << evidenceFile << ": " << fault << "\n";
         return false;
     }
     if (std::string fault = readEvidenceDocument(evidenceText, evidence); !fault.empty()) {
@@ -236,24 +278,21 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile,
     if (!readEvidence(evidenceFile, standardInput, evidence, err)) return kNotDecided;
     if (isLanguageEvidence(evidence)) {
         std::string source;
-        if (!readWholeFile(dataFile, standardInput, source)) {
-            err << "lattice-horn verify: " << dataFile << ": cannot be read\n";
+        // A sentence file is not bounded: it may hold a whole corpus.
+        if (std::string fault = readWholeInput(dataFile, standardInput, SIZE_MAX, source);
+            !fault.empty()) {
+            err << "lattice-horn verify: " << dataFile << ": " << fault << "\n";
             return kNotDecided;
         }
         return verifyLanguageEvidence(dataFile, source, false, evidenceFile, evidence, out, err);
     }
     std::ifstream dataFileStream;
     std::istream* dataInput = nullptr;
-    if (!openInput(dataFile, standardInput, dataFileStream, dataInput) || !*dataInput) {
-        err << "lattice-horn verify: " << dataFile << ": cannot be read\n";
-        return kNotDecided;
-    }
-    std::istream& data = *dataInput;
+    std::string fault = openInput(dataFile, standardInput, dataFileStream, dataInput);
     SentenceRecord record;
     SentenceLines lines;
     CheckedSentence terms;
-    std::string fault = findSentence(data, evidence, record);
-    if (data.bad()) fault = "cannot be read";
+    if (fault.empty()) fault = findSentenceOrReadFault(*dataInput, evidence, record);
     if (fault.empty()) fault = readSentence(record, lines);
     if (fault.empty()) fault = readCheckedSentence(lines, terms);
     if (!fault.empty()) {

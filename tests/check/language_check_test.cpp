@@ -144,7 +144,7 @@ TEST(LanguageCheck, VerifyTakesTheSentenceOrItsFileAndRefusesAnother) {
     // The evidence of one sentence is no evidence of another.
     const CommandRun other = runCommand({"verify", "-e", "x <= y => x + y = x", given});
     EXPECT_EQ(other.status, 1);
-    EXPECT_EQ(other.out.rfind("not verified: " + given + ": name:", 0), 0u) << other.out;
+    EXPECT_EQ(other.out.rfind("not verified: " + given + ": sentence:", 0), 0u) << other.out;
     writeText(laws, "# two laws\nMeet: x*0 = x\nx + 1 <= x\n");
     EXPECT_EQ(runCommand({"verify", laws.string(), holds}).status, 1);
     EXPECT_EQ(runCommand({"verify", "-e", "a <= (b", given}).status, 2);

@@ -30,8 +30,39 @@ TEST(CheckedSentence, TermsAreReadAsTreesAndPrintedWithTheirStructure) {
     for (const PrintCase& c : cases) {
         CheckedSentence terms;
         ASSERT_EQ(readCheckedSentence(linesWith({}, c.written + "<a"), terms), "") << c.written;
-        EXPECT_EQ(terms.texts[static_cast<std::size_t>(terms.conclusion.lhs)], c.printed);
+        EXPECT_EQ(shownTermText(terms, terms.conclusion.lhs), c.printed);
     }
+}
+
+TEST(CheckedSentence, LongTermsAndNamesAreCutInMessages) {
+    SentenceLines lines = linesWith({}, "");
+    std::string longName = "x";
+    for (int k = 0; k < 40; ++k) longName += "\u00e9";  // two bytes each
+    lines.variables.push_back(longName);
+    std::string join = "a";
+    for (int k = 0; k < 100; ++k) join += "+b";
+    // Deeper than any call stack would take, were the text made by descending the whole term.
+    std::string deep = std::string(100000, '(') + "a";
+    for (int k = 0; k < 100000; ++k) deep += k % 2 == 0 ? ")*b" : ")+c";
+    lines.conclusion = join + "<" + longName;
+    lines.premises = {deep + "<a"};
+    CheckedSentence terms;
+    ASSERT_EQ(readCheckedSentence(lines, terms), "");
+
+    std::string shownJoin = "a";
+    for (int k = 0; k < 30; ++k) shownJoin += "+b";
+    EXPECT_EQ(shownTermText(terms, terms.conclusion.lhs), shownJoin.substr(0, 60) + "...");
+    // Never a character cut in two: 59 bytes here, then the dots.
+    EXPECT_EQ(shownTermText(terms, terms.conclusion.rhs), longName.substr(0, 59) + "...");
+    EXPECT_EQ(shownTermText(terms, terms.premises[0].lhs), std::string(60, '(') + "...");
+    EXPECT_EQ(shownText("a+b"), "a+b");
+    EXPECT_EQ(shownText(std::string(60, 'a')), std::string(60, 'a'));
+    EXPECT_EQ(shownText(std::string(61, 'a')), std::string(60, 'a') + "...");
+
+    // A name of the evidence that is no variable is cut in its message too.
+    int node = -1;
+    EXPECT_EQ(findCheckedTerm(terms, std::string(1000, 'z'), node),
+              "names " + std::string(60, 'z') + "..., which is no declared variable");
 }
 
 TEST(CheckedSentence, EqualTreesAreOneNodeAndOtherTreesAreNot) {

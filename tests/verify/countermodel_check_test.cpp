@@ -41,15 +41,18 @@ json pentagonEvidence() {
 
 TEST(CountermodelCheck, ThePentagonRefutesTheModularLaw) {
     EXPECT_EQ(checkEvidence(modularLaw(), pentagonEvidence()), "");
+    // The claim that no smaller lattice is a countermodel is taken up to one size below its own.
+    json evidence = pentagonEvidence();
+    for (int refuted : {0, 4}) {
+        evidence["countermodel"]["smaller_sizes_refuted"] = refuted;
+        EXPECT_EQ(checkEvidence(modularLaw(), evidence), "") << refuted;
+    }
 }
 
 TEST(CountermodelCheck, RecordedTablesAndSidesMayBeLeftOut) {
     json evidence = pentagonEvidence();
     json& model = evidence["countermodel"];
     for (const char* optional : {"join", "meet", "premises", "conclusion"}) model.erase(optional);
-    EXPECT_EQ(checkEvidence(modularLaw(), evidence), "");
-    // A variable that occurs nowhere needs no element.
-    model["assignment"].erase("d");
     EXPECT_EQ(checkEvidence(modularLaw(), evidence), "");
 }
 
@@ -147,6 +150,40 @@ TEST(CountermodelCheck, EachBrokenCountermodelFailsWithItsOwnMessage) {
          "assignment: variable b has no element"},
         {"a variable outside the lattice", [](json& m) { m["assignment"]["b"] = 5; },
          "assignment: variable b is given 5, not an element 0..4"},
+        // d occurs in no term, and its element is checked all the same.
+        {"a variable of no term without an element", [](json& m) { m["assignment"].erase("d"); },
+         "assignment: variable d has no element"},
+        {"a variable of no term below the lattice", [](json& m) { m["assignment"]["d"] = -1; },
+         "assignment: variable d is given -1, not an element 0..4"},
+        {"a variable of no term given a text", [](json& m) { m["assignment"]["d"] = "foo"; },
+         "assignment: variable d is given \"foo\", not an element 0..4"},
+        // Numbers that a cast would take for an element.
+        {"an element that is a fraction", [](json& m) { m["assignment"]["a"] = 1.5; },
+         "assignment: variable a is given 1.5, not an element 0..4"},
+        {"an element past 32 bits", [](json& m) { m["assignment"]["a"] = 4294967297; },
+         "assignment: variable a is given 4294967297, not an element 0..4"},
+        {"an element as a tiny float", [](json& m) { m["assignment"]["a"] = 1e-300; },
+         "assignment: variable a is given 1e-300, not an element 0..4"},
+        {"a name that is no variable", [](json& m) { m["assignment"]["e"] = 0; },
+         "assignment: \"e\" is no variable of the sentence"},
+        {"a changed diagonal of the join table", [](json& m) { m["join"][2][2] = 4; },
+         "join table: row 2, column 2 holds 4, the join of 2 and 2 is 2"},
+        {"a changed diagonal of the meet table", [](json& m) { m["meet"][4][4] = 3; },
+         "meet table: row 4, column 4 holds 3, the meet of 4 and 4 is 4"},
+        // No lattice of at most 5 elements would be a countermodel, and this one has 5.
+        {"smaller sizes refuted that the countermodel refutes",
+         [](json& m) { m["smaller_sizes_refuted"] = 5; },
+         "smaller_sizes_refuted: 5, and the countermodel has 5 elements: it must be a count from 0 "
+         "to 4"},
+        {"smaller sizes refuted by the hundred", [](json& m) { m["smaller_sizes_refuted"] = 100; },
+         "smaller_sizes_refuted: 100, and the countermodel has 5 elements: it must be a count "
+         "from 0 to 4"},
+        {"smaller sizes refuted below none", [](json& m) { m["smaller_sizes_refuted"] = -1; },
+         "smaller_sizes_refuted: -1, and the countermodel has 5 elements: it must be a count "
+         "from 0 to 4"},
+        {"smaller sizes refuted as a fraction", [](json& m) { m["smaller_sizes_refuted"] = 2.5; },
+         "smaller_sizes_refuted: 2.5, and the countermodel has 5 elements: it must be a count "
+         "from 0 to 4"},
         {"a recorded side element", [](json& m) { m["conclusion"]["lhs_element"] = 4; },
          "the conclusion (line 9): lhs_element is 4, but (a+b)*c is element 3"},
         {"a recorded side term", [](json& m) { m["premises"][0]["rhs"] = "a"; },
@@ -154,13 +191,13 @@ TEST(CountermodelCheck, EachBrokenCountermodelFailsWithItsOwnMessage) {
         {"recorded premises short of one", [](json& m) { m["premises"] = json::array(); },
          "premises: not a list of 1 recorded premises"},
         {"no elements", [](json& m) { m["elements"] = 0; },
-         "elements: 0 is not a number from 1 to 4096"},
+         "elements: 0 is not a number from 1 to 1024"},
         {"elements in the millions", [](json& m) { m["elements"] = 5000000; },
-         "elements: 5000000 is not a number from 1 to 4096"},
+         "elements: 5000000 is not a number from 1 to 1024"},
         {"elements beyond every integer", [](json& m) { m["elements"] = json::parse("1e300"); },
-         "elements: 1e+300 is not a number from 1 to 4096"},
+         "elements: 1e+300 is not a number from 1 to 1024"},
         {"elements as a text", [](json& m) { m["elements"] = "5"; },
-         "elements: \"5\" is not a number from 1 to 4096"},
+         "elements: \"5\" is not a number from 1 to 1024"},
         {"elements missing", [](json& m) { m.erase("elements"); }, "elements: missing"},
         {"a cover out of range",
          [](json& m) {

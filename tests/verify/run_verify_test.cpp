@@ -188,6 +188,92 @@ TEST(RunVerify, FilesThatCannotBeUsedEndWithStatus2) {
     }
 }
 
+VerifyRun verifySentence(const std::string& sentence, const std::string& evidenceFile,
+                         std::string_view standardInput = "") {
+    std::istringstream in{std::string(standardInput)};
+    std::ostringstream out;
+    std::ostringstream err;
+    VerifyRun run;
+    run.status = runVerifySentence(sentence, evidenceFile, in, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+TEST(RunVerify, AFolderOrAFileThatFailsToReadIsOneErrorLine) {
+    ScratchDirectory scratch;
+    const std::string data = scratch.write("two.txt", kTwoSentences);
+    const std::string evidence = scratch.write("holds.json", joinBoundEvidence().dump());
+    json languageEvidence = {{"verdict", "holds"},
+                             {"sentence", "x <= x"},
+                             {"bounded", false},
+                             {"derivation",
+                              {{{"id", 1},
+                                {"lhs", "x"},
+                                {"rhs", "x"},
+                                {"rule", "reflexivity"},
+                                {"uses", json::array()}}}}};
+    const std::string ofTheLanguage = scratch.write("language.json", languageEvidence.dump());
+    const std::string folder = scratch.path.string();
+    // Reading /proc/self/mem from its start fails: nothing is mapped there.
+    const std::string unreadable = "/proc/self/mem";
+    struct FailedRead {
+        VerifyRun run;
+        std::string file;
+        std::string fault;
+    };
+    const FailedRead runs[] = {
+        {verify(folder, evidence), folder, "a folder, not a file"},
+        {verify(data, folder), folder, "a folder, not a file"},
+        {verify(folder, ofTheLanguage), folder, "a folder, not a file"},
+        {verifySentence("x <= x", folder), folder, "a folder, not a file"},
+        {verify(unreadable, evidence), unreadable, "cannot be read"},
+        {verify(unreadable, ofTheLanguage), unreadable, "cannot be read"},
+        {verify(data, unreadable), unreadable, "cannot be read"},
+        {verifySentence("x <= x", unreadable), unreadable, "cannot be read"},
+    };
+    for (const FailedRead& failed : runs) {
+        EXPECT_EQ(failed.run.status, 2) << failed.file;
+        EXPECT_EQ(failed.run.out, "");
+        EXPECT_EQ(failed.run.err,
+                  "lattice-horn verify: " + failed.file + ": " + failed.fault + "\n");
+    }
+    EXPECT_EQ(verifySentence("x <= x", ofTheLanguage).status, 0);
+}
+
+TEST(RunVerify, DocumentsTooLargeOrTooDeepAreRefusedBeforeTheyAreParsed) {
+    ScratchDirectory scratch;
+    const std::string data = scratch.write("two.txt", kTwoSentences);
+    VerifyRun run = verify(data, "-", std::string(10 << 20, '['));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "lattice-horn verify: -: not JSON for verify: line 1, column 65: nested "
+              "deeper than 64 levels\n");
+    json deepest = joinBoundEvidence();
+    json nested = json::array();
+    for (int level = 2; level < 64; ++level) nested = json::array({nested});
+    deepest["notes"] = nested;  // 64 levels with the document's own
+    EXPECT_EQ(verify(data, "-", deepest.dump()).status, 0);
+    deepest["notes"] = json::array({nested});
+    run = verify(data, "-", "\n" + deepest.dump());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("lattice-horn verify: -: not JSON for verify: line 2, column ", 0), 0u)
+        << run.err;
+    // Brackets, quotes and backslashes inside a text are no nesting.
+    json bracketed = joinBoundEvidence();
+    bracketed["file"] = std::string(100, '[') + "\\\"[{" + std::string(100, '{');
+    EXPECT_EQ(verify(data, "-", bracketed.dump()).status, 0) << bracketed.dump();
+
+    std::string large = joinBoundEvidence().dump();
+    large += std::string((std::size_t{64} << 20) - large.size(), ' ');
+    EXPECT_EQ(verify(data, "-", large).status, 0);
+    run = verify(data, "-", large + " ");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "lattice-horn verify: -: larger than 64 MiB, more than any evidence that "
+              "check writes\n");
+}
+
 TEST(RunVerify, EitherFileMayBeStandardInputButNotBoth) {
     ScratchDirectory scratch;
     const std::string data = scratch.write("two.txt", kTwoSentences);
