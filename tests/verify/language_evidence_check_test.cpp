@@ -69,6 +69,34 @@ TEST(LanguageEvidenceCheck, TransitivityNeedsOneMiddleTermAndTheClaimsEnds) {
     }
 }
 
+TEST(LanguageEvidenceCheck, ABoundOfACompoundIsOneOfItsOperands) {
+    const DerivationCase cases[] = {
+        {"a meet below a part of it",
+         "x*y*z <= x*z",
+         {step(1, "x*y*z", "x*z", "meet-lower", json::array())},
+         ""},
+        {"a join above a part of it",
+         "y <= x + y",
+         {step(1, "y", "x + y", "join-upper", json::array())},
+         ""},
+        {"a meet below another variable",
+         "x*y <= z",
+         {step(1, "x*y", "z", "meet-lower", json::array())},
+         "step 1: z is no operand of x*y"},
+        {"a meet below a meet with another operand",
+         "x*y <= x*z",
+         {step(1, "x*y", "x*z", "meet-lower", json::array())},
+         "step 1: z is no operand of x*y"},
+        {"a join above another variable",
+         "w <= y + z",
+         {step(1, "w", "y + z", "join-upper", json::array())},
+         "step 1: w is no operand of y+z"},
+    };
+    for (const DerivationCase& c : cases) {
+        EXPECT_EQ(faultOf(c.sentence, derivationEvidence(c.sentence, c.steps)), c.fault) << c.what;
+    }
+}
+
 TEST(LanguageEvidenceCheck, TheDerivationEndsWithTheConclusion) {
     const std::string chain = "x <= z, z <= y => x <= y";
     const std::string equation = "a <= b, b <= a => a = b";
