@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 using nlohmann::json;
 
@@ -13,14 +14,15 @@ json step(int id, const char* lhs, const char* rhs, const char* rule, json uses)
     return {{"id", id}, {"lhs", lhs}, {"rhs", rhs}, {"rule", rule}, {"uses", std::move(uses)}};
 }
 
-json derivationEvidence(const std::string& sentence, json steps) {
+// Steps as a vector: a braced list of one json would be that json itself, not a list of it.
+json derivationEvidence(const std::string& sentence, std::vector<json> steps) {
     return {{"verdict", "holds"},
             {"file", "laws.txt"},
             {"line", 1},
             {"name", sentence},
             {"sentence", sentence},
             {"bounded", false},
-            {"derivation", std::move(steps)}};
+            {"derivation", json(std::move(steps))}};
 }
 
 // The fault that the checker finds in the evidence of the sentence; "" when there is none.
@@ -33,14 +35,14 @@ std::string faultOf(const std::string& sentence, const json& evidence) {
 struct DerivationCase {
     const char* what;
     std::string sentence;
-    json steps;
+    std::vector<json> steps;
     std::string fault;  // "" when the derivation holds
 };
 
 TEST(LanguageEvidenceCheck, TransitivityNeedsOneMiddleTermAndTheClaimsEnds) {
-    const json chain = {step(1, "x", "z", "premise", json::array()),
-                        step(2, "z", "y", "premise", json::array()),
-                        step(3, "x", "y", "transitivity", {1, 2})};
+    const std::vector<json> chain = {step(1, "x", "z", "premise", json::array()),
+                                     step(2, "z", "y", "premise", json::array()),
+                                     step(3, "x", "y", "transitivity", {1, 2})};
     const DerivationCase cases[] = {
         {"a chain through z", "x <= z, z <= y => x <= y", chain, ""},
         {"two middles",
