@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "evidence/evidence.hpp"
+#include "evidence/language_decision.hpp"
 #include "evidence_checks.hpp"
 #include "properties/lattice_sentences.hpp"
 #include "support/scratch_directory.hpp"
@@ -190,14 +191,70 @@ std::string atomsSentence(int atoms, std::vector<std::string>& premises) {
     return sentenceFile("atoms", "t, z, " + namesOf("a", atoms), premises, "t<z");
 }
 
+// The evidence files of a failing sentence as written, the document checked by the independent
+// checker first: the document and the text.
+std::pair<nlohmann::json, std::string> writtenEvidence(const std::string& dataFile,
+                                                       long searchLimit) {
+    ScratchDirectory scratch;
+    DecidedSentence decided = decideForEvidence(dataFile);
+    EvidencePlace place{scratch.path, "sentence", "sentence.txt", decided.nameLine};
+    place.searchLimit = searchLimit;
+    place.checkDocument = checkEvidence;
+    writeEvidence(*decided.store, *decided.lines, false, place);
+    std::ifstream document(scratch.path / "sentence.json", std::ios::binary);
+    std::ifstream text(scratch.path / "sentence.txt", std::ios::binary);
+    return {nlohmann::json::parse(document), {std::istreambuf_iterator<char>(text), {}}};
+}
+
+// The same sentence of atoms in the language: pairs of atoms join to t and meet to z.
+std::string atomsLanguageSentence(int atoms) {
+    std::string premises;
+    for (int i = 0; i < atoms; ++i) {
+        for (int j = i + 1; j < atoms; ++j) {
+            const std::string a = "a" + std::to_string(i);
+            const std::string b = "a" + std::to_string(j);
+            premises +=
+                (premises.empty() ? "" : ", ") + a + " + " + b + " = t, " + a + "*" + b + " = z";
+        }
+    }
+    return premises + " => t <= z";
+}
+
+// What the document and the text claim of the smaller sizes is exact where the solver makes the
+// lattice, in the data file's evidence and the language's: every size below the countermodel's
+// ruled out, and not one more. The limit leaves the solver room; the default's reach is not
+// what is tested.
 TEST(LatticeSearch, BeyondEightElementsTheSolverMakesTheLattice) {
-    std::vector<std::string> premises;
-    nlohmann::json evidence = checkedCountermodel(atomsSentence(7, premises), premises);
-    const nlohmann::json& model = evidence["countermodel"];
-    EXPECT_EQ(model["elements"], 9);
-    EXPECT_EQ(model["smaller_sizes_refuted"], 8);
-    EXPECT_TRUE(model["construction"]["found_by_search"].get<bool>());
-    EXPECT_EQ(model["covers"].size(), 14u) << "seven atoms, each between the least and greatest";
+    const long limit = 400000;
+    for (int atoms : {7, 8}) {
+        SCOPED_TRACE(atoms);
+        const int elements = atoms + 2;
+        std::vector<std::string> premises;
+        const std::string dataFile = atomsSentence(atoms, premises);
+        const auto [evidence, text] = writtenEvidence(dataFile, limit);
+        expectValidCountermodel(evidence, premises);
+        const nlohmann::json& model = evidence["countermodel"];
+        EXPECT_EQ(model["elements"], elements);
+        EXPECT_EQ(model["smaller_sizes_refuted"], elements - 1);
+        EXPECT_EQ(model["construction"]["searched_up_to"], elements - 1);
+        EXPECT_TRUE(model["construction"]["found_by_search"].get<bool>());
+        EXPECT_EQ(model["covers"].size(), 2u * static_cast<unsigned>(atoms))
+            << "the atoms, each between the least and greatest";
+        const std::string claim =
+            "\r\nNo lattice with fewer elements is a countermodel: the solver ruled out every "
+            "lattice of up to " +
+            std::to_string(elements - 1) + " elements.\r\n";
+        EXPECT_NE(text.find(claim), std::string::npos) << text;
+
+        LanguagePlace place;
+        place.searchLimit = limit;
+        const LanguageDecision decision = decideLanguageText(atomsLanguageSentence(atoms), place);
+        ASSERT_EQ(decision.verdict, LanguageVerdict::DoesNotHold) << decision.error;
+        const nlohmann::json& userModel = decision.evidence["countermodel"];
+        EXPECT_EQ(userModel["elements"], elements);
+        EXPECT_EQ(userModel["smaller_sizes_refuted"], elements - 1);
+        EXPECT_EQ(userModel["construction"]["searched_up_to"], elements - 1);
+    }
 }
 
 // A limit of conflicts that runs out leaves the lattice to the construction, and the text and the
@@ -207,32 +264,21 @@ TEST(LatticeSearch, TheLimitOfConflictsIsKept) {
     const std::string dataFile = atomsSentence(7, premises);
     for (long limit : {0L, 1L}) {
         SCOPED_TRACE(limit);
-        nlohmann::json evidence = checkedCountermodel(dataFile, premises, limit);
+        const auto [evidence, text] = writtenEvidence(dataFile, limit);
+        expectValidCountermodel(evidence, premises);
         const nlohmann::json& model = evidence["countermodel"];
         EXPECT_FALSE(model["construction"]["found_by_search"].get<bool>());
         EXPECT_LE(model["construction"]["search_conflicts"].get<long>(), limit);
         EXPECT_LT(model["smaller_sizes_refuted"].get<int>(), 8);
         EXPECT_GE(model["elements"].get<int>(), 9);
         // The text claims no smallest size that was not shown.
-        ScratchDirectory scratch;
-        DecidedSentence decided = decideForEvidence(dataFile);
-        EvidencePlace place{scratch.path, "atoms", "atoms.txt", decided.nameLine};
-        place.searchLimit = limit;
-        writeEvidence(*decided.store, *decided.lines, false, place);
-        std::ifstream file(scratch.path / "atoms.txt", std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(file), {}};
         EXPECT_EQ(text.find("No lattice with fewer elements"), std::string::npos) << text;
         EXPECT_NE(text.find("were not all searched, so a smaller countermodel may exist."),
                   std::string::npos)
             << text;
     }
     // With the whole search, the text says that the size is the smallest.
-    ScratchDirectory scratch;
-    DecidedSentence decided = decideForEvidence(dataFile);
-    EvidencePlace place{scratch.path, "atoms", "atoms.txt", decided.nameLine};
-    writeEvidence(*decided.store, *decided.lines, false, place);
-    std::ifstream file(scratch.path / "atoms.txt", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    const std::string text = writtenEvidence(dataFile, kDefaultSearchLimit).second;
     EXPECT_NE(text.find("No lattice with fewer elements is a countermodel: the solver ruled out "
                         "every lattice of up to 8 elements."),
               std::string::npos)
