@@ -239,7 +239,10 @@ nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bo
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place) {
     EvidenceRecord record = recordEvidence(store, lines, holds, place);
-    if (place.checkDocument != nullptr) {
+    // A failing sentence without a countermodel has nothing for the checker: its document and
+    // text say why none is given, and the verdict stands.
+    const bool nothingToCheck = !holds && record.countermodel.lattice.size == 0;
+    if (place.checkDocument != nullptr && !nothingToCheck) {
         std::string fault = place.checkDocument(lines, record.document);
         if (!fault.empty()) {
             throw std::logic_error("the evidence fails the independent check: " + fault);

@@ -11,6 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 const std::string kTwoSentences =
     linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises", "a<c", "b<c",
              "\\conclusion", "a+b<c", "\\end", "\\name", "Modular law", "\\variables", "a b c",
@@ -88,6 +93,70 @@ TEST(CheckEvidence, TheSearchLimitReachesTheEvidence) {
     const CommandRun refused = runCommand(
         {"check", "--search-limit", "many", "--evidence", scratch.path.string(), data.string()});
     EXPECT_EQ(refused.status, 2);
+}
+
+// Atoms a0..a10 below every coatom but their own, c0..c10: the sublattice that they generate in
+// the completion of the closures is the Boolean lattice of 2^11 elements, past the construction's
+// cap, while the two-element lattice refutes a0 <= c0.
+std::string atomsBelowCoatoms(const std::string& separator, const std::string& below) {
+    std::string premises;
+    for (int i = 0; i < 11; ++i) {
+        for (int j = 0; j < 11; ++j) {
+            if (i == j) continue;
+            if (!premises.empty()) premises += separator;
+            premises += "a" + std::to_string(i) + below + "c" + std::to_string(j);
+        }
+    }
+    return premises;
+}
+
+// Without the solver no countermodel is found: the verdict stands, and the document and the text
+// say plainly that none is given and why; the solver finds the smallest.
+TEST(CheckEvidence, AVerdictWithoutACountermodelStands) {
+    ScratchDirectory scratch;
+    const fs::path data = scratch.path / "atoms.txt";
+    std::string variables;
+    for (const char* stem : {"a", "c"}) {
+        for (int k = 0; k < 11; ++k) variables += " " + std::string(stem) + std::to_string(k);
+    }
+    const std::string premises = atomsBelowCoatoms("\r\n", "<");
+    std::ofstream(data, std::ios::binary) << "\\name\r\nAtoms\r\n\\variables\r\n" + variables +
+                                                 "\r\n\\premises\r\n" + premises +
+                                                 "\r\n\\conclusion\r\na0<c0\r\n\\end\r\n";
+    const std::vector<std::string> inputs[] = {
+        {data.string()}, {"-e", atomsBelowCoatoms(", ", " <= ") + " => a0 <= c0"}};
+    for (const std::vector<std::string>& input : inputs) {
+        for (const char* limit : {"0", "20000"}) {
+            const fs::path evidence = scratch.path / (std::to_string(input.size()) + limit);
+            SCOPED_TRACE(evidence.filename().string());
+            std::vector<std::string> arguments{"check", "--search-limit", limit, "--evidence",
+                                               evidence.string()};
+            arguments.insert(arguments.end(), input.begin(), input.end());
+            const CommandRun run = runCommand(arguments);
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_NE(run.out.find(": does not hold: "), std::string::npos) << run.out;
+            const std::string stem = input.size() == 1 ? "atoms" : "command-line";
+            const nlohmann::json document =
+                nlohmann::json::parse(readFile(evidence / (stem + ".json")));
+            EXPECT_EQ(document["verdict"], "does not hold");
+            const std::string text = readFile(evidence / (stem + ".txt"));
+            if (std::string(limit) != "0") {
+                EXPECT_EQ(document["countermodel"]["elements"], 2);
+                continue;
+            }
+            EXPECT_TRUE(document["countermodel"].is_null()) << document.dump();
+            const std::string note = document["countermodel_note"].get<std::string>();
+            EXPECT_EQ(note.rfind("No countermodel is given. The solver was not asked", 0), 0u)
+                << note;
+            EXPECT_NE(note.find("more than 1024 elements and was not built. A larger search "
+                                "limit may find a countermodel."),
+                      std::string::npos)
+                << note;
+            EXPECT_NE(text.find("does not hold"), std::string::npos) << text;
+            EXPECT_NE(text.find(note), std::string::npos) << text;
+            EXPECT_FALSE(fs::exists(evidence / (stem + ".dot")));
+        }
+    }
 }
 
 // A data file's sentences, and a sentence of the language, as first-order problems: the lattice
