@@ -46,11 +46,13 @@ std::string lineAndColumn(const std::string& text, std::size_t at) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// The first place where objects and arrays nest deeper than kMaxEvidenceNesting, or npos. Found
-// before the parser builds anything: the parser's own stack and the one of the key watch grow
-// with every open level. Brackets inside strings do not count.
-std::size_t tooDeepAt(const std::string& text) {
+// Why the shape of the text is refused before the parser builds anything, or empty: objects and
+// arrays nested deeper than kMaxEvidenceNesting (the parser's own stack and the one of the key
+// watch grow with every open level), or more than kMaxEvidenceContainers of them (each takes some
+// 60 bytes parsed, twenty times the text of an empty one). Brackets inside strings do not count.
+std::string shapeFault(const std::string& text) {
     int depth = 0;
+    std::size_t containers = 0;
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
@@ -63,12 +65,19 @@ std::size_t tooDeepAt(const std::string& text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxEvidenceNesting) return at;
+            if (++depth > kMaxEvidenceNesting) {
+                return lineAndColumn(text, at) + ": nested deeper than " +
+                       std::to_string(kMaxEvidenceNesting) + " levels";
+            }
+            if (++containers > kMaxEvidenceContainers) {
+                return lineAndColumn(text, at) + ": more than " +
+                       std::to_string(kMaxEvidenceContainers) + " objects and arrays";
+            }
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    return std::string::npos;
+    return {};
 }
 
 }  // namespace
@@ -78,9 +87,8 @@ std::string readEvidenceDocument(const std::string& text, json& document) {
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
         return "not JSON: " + lineAndColumn(text, nul) + ": a NUL byte";
     }
-    if (const std::size_t deep = tooDeepAt(text); deep != std::string::npos) {
-        return "not JSON for verify: " + lineAndColumn(text, deep) + ": nested deeper than " +
-               std::to_string(kMaxEvidenceNesting) + " levels";
+    if (std::string fault = shapeFault(text); !fault.empty()) {
+        return "not JSON for verify: " + fault;
     }
     std::vector<OpenValue> open;
     std::string repeated;

@@ -264,6 +264,20 @@ TEST(RunVerify, DocumentsTooLargeOrTooDeepAreRefusedBeforeTheyAreParsed) {
     bracketed["file"] = std::string(100, '[') + "\\\"[{" + std::string(100, '{');
     EXPECT_EQ(verify(data, "-", bracketed.dump()).status, 0) << bracketed.dump();
 
+    // 2^21 objects and arrays at most, the document's own 9 among them.
+    std::string many = joinBoundEvidence().dump();
+    many.pop_back();
+    many += ",\"notes\":[";
+    for (std::size_t k = 9; k < (std::size_t{1} << 21); ++k) many += "[],";
+    many.back() = ']';
+    EXPECT_EQ(verify(data, "-", many + "}").status, 0);
+    many.back() = ',';
+    run = verify(data, "-", many + "{}]}");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "lattice-horn verify: -: not JSON for verify: line 1, column " +
+                           std::to_string(many.size() + 1) +
+                           ": more than 2097152 objects and arrays\n");
+
     std::string large = joinBoundEvidence().dump();
     large += std::string((std::size_t{64} << 20) - large.size(), ' ');
     EXPECT_EQ(verify(data, "-", large).status, 0);
