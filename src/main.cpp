@@ -2,9 +2,9 @@
 #include <iostream>
 #include <string_view>
 
+#include "base/interruptible_input.hpp"
 #include "base/interruption.hpp"
 #include "cli/command_line.hpp"
-#include "cli/interruptible_input.hpp"
 #include "run/run_program.hpp"
 
 int main(int argc, char** argv) {

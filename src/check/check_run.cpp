@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/fatal_report.hpp"
+#include "base/interruptible_input.hpp"
 #include "base/interruption.hpp"
 #include "base/whole_file.hpp"
 #include "check/check_hints.hpp"
@@ -305,7 +306,9 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         const std::string& name = options.files[f];
         // The last file's stream is gone: nothing may look at it while this file fails.
         sink.reading(nullptr);
-        std::ifstream file;
+        // Read so that an interrupt stops any read, of a FIFO or of a file that never ends too.
+        InterruptibleInput fileBytes;
+        std::istream file(&fileBytes);
         std::istream* input = &standardInput;
         if (name != "-") {
             std::error_code error;
@@ -316,11 +319,8 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
                 sink.publish(1);
                 continue;
             }
-            errno = 0;
-            file.open(name, std::ios::binary);
-            if (!file.is_open()) {
-                const std::string reason =
-                    errno != 0 ? std::strerror(errno) : "it cannot be opened";
+            if (const int error = fileBytes.openFile(name); error != 0) {
+                const std::string reason = std::strerror(error);
                 CheckTask& task = sink.slot(0);
                 startTask(task, TaskKind::WholeFile, f, 0);
                 failWholeFile(task, "cannot read the file: " + reason, 0, {});

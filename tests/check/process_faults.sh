@@ -98,6 +98,42 @@ for jobs in 1 2; do
     wait "$holder" 2>/dev/null
 done
 
+# An interrupt stops any read: of a file that never ends, of a FIFO that has no writer yet (its
+# opening would wait) or whose writer sends nothing, of standard input that never ends.
+stops_when_interrupted() {  # stops_when_interrupted WHAT SIGNAL COMMAND...
+    local what=$1 signal=$2
+    shift 2
+    env --default-signal=INT "$@" >"$work/stops.out" 2>"$work/stops.err" &
+    local pid=$!
+    sleep 0.3
+    kill -s "$signal" "$pid"
+    # The bound is generous for a loaded machine; a read that the interrupt misses never ends.
+    for _ in $(seq 1 400); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$what: still reading 20 s after SIG$signal"
+        kill -s KILL "$pid"
+    fi
+    wait "$pid"
+    expect_status "$what, SIG$signal" 130 $?
+    grep -qx 'lattice-horn check: interrupted' "$work/stops.err" || fail "$what: not said"
+}
+mkfifo "$work/silent" "$work/unopened"
+sleep 60 >"$work/silent" &
+silent_writer=$!
+for signal in INT TERM; do
+    stops_when_interrupted "/dev/zero" "$signal" "$program" check /dev/zero
+    stops_when_interrupted "/dev/zero, -j 2" "$signal" "$program" check -j 2 /dev/zero
+    stops_when_interrupted "a FIFO without a writer" "$signal" "$program" check "$work/unopened"
+    stops_when_interrupted "a silent FIFO" "$signal" "$program" check -j 2 "$work/silent"
+    stops_when_interrupted "standard input from /dev/zero" "$signal" \
+        sh -c 'exec "$0" check - </dev/zero' "$program"
+done
+kill "$silent_writer" 2>/dev/null
+wait "$silent_writer" 2>/dev/null
+
 # A file-size limit: the output, a details file, the dialogue's details file.
 (
     ulimit -f 1
