@@ -371,5 +371,13 @@ def test_the_public_names_and_the_version():
     if program:
         shown = subprocess.run([program, "--version"], capture_output=True, text=True).stdout
         assert shown.split() == ["lattice-horn", lattice_horn.__version__]
-    setup = (pathlib.Path(__file__).parents[2] / "setup.py").read_text()
-    assert "version=program_version()" in setup
+    # The pip package's version is read from the same constant.
+    import ast
+
+    setup = pathlib.Path(__file__).parents[2] / "setup.py"
+    assert "version=program_version()" in setup.read_text()
+    tree = ast.parse(setup.read_text())
+    function = [n for n in tree.body if getattr(n, "name", None) == "program_version"]
+    namespace = {"ROOT": setup.parent, "re": __import__("re")}
+    exec(compile(ast.Module(function, []), str(setup), "exec"), namespace)
+    assert namespace["program_version"]() == lattice_horn.__version__

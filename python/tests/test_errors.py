@@ -330,8 +330,10 @@ def test_a_name_given_apart_holds_no_comment_sign():
     for name in ["a # b", "a % b", "a: b", "a\nb"]:
         with pytest.raises(lattice_horn.SentenceError, match="^a name holds no colon"):
             lattice_horn.decide(premises=["x <= y"], conclusion="y <= x", name=name)
-    named = lattice_horn.decide(premises=["x <= y"], conclusion="x*y = x", name="Meet (1)")
-    assert (named.name, named.holds) == ("Meet (1)", True)
+    # Whatever the name, the parts make a sentence of the language, never a data file.
+    for name in ["Meet (1)", "\\end", "\\name x"]:
+        named = lattice_horn.decide(premises=["x <= y"], conclusion="x*y = x", name=name)
+        assert (named.name, named.holds) == (name, True)
 
 
 # Texts that the module and the command line must read alike.
