@@ -2,6 +2,8 @@
 
 import copy
 import json
+import os
+import subprocess
 
 import pytest
 
@@ -125,3 +127,28 @@ def test_verify_fault_names_the_files_lines(tmp_path):
         a=0, b=0))
     assert lattice_horn.verify_fault(sentence, conclusion_holds).startswith(
         "the conclusion (line 23) (a+b)*c<a+(b*c) holds")
+
+
+def bound_changed(value):
+    def change(document):
+        assignment = document["countermodel"]["assignment"]
+        if value is None:
+            del assignment["0"]
+        else:
+            assignment["0"] = value
+
+    return change
+
+
+@pytest.mark.skipif("LATTICE_HORN_PROGRAM" not in os.environ, reason="the program's path is not set")
+@pytest.mark.parametrize("bound", [None, 99, -1, 0.5, 2**32, 1e-300, "zero", [0]])
+def test_a_bound_that_is_no_element_is_refused_as_the_program_refuses_it(bound, tmp_path):
+    sentence = "x <= y*1"
+    document = changed(lattice_horn.decide(sentence).evidence, bound_changed(bound))
+    fault = lattice_horn.verify_fault(sentence, document)
+    assert fault and not lattice_horn.verify(sentence, document)
+    path = tmp_path / "evidence.json"
+    path.write_text(json.dumps(document))
+    shown = subprocess.run([os.environ["LATTICE_HORN_PROGRAM"], "verify", "-e", sentence,
+                            str(path)], capture_output=True, text=True)
+    assert shown.stdout == "not verified: %s: %s\n" % (path, fault), shown
