@@ -292,6 +292,100 @@ void publishRecords(Sink& sink, SentenceStream& stream, std::size_t fileIndex, i
     }
 }
 
+// The language's tasks of a sentence file, each published as soon as it is read (the first once
+// the second is, so that both know whether the file holds several).
+template <typename Sink>
+void publishLanguageStream(Sink& sink, LanguageStream& stream, std::size_t fileIndex) {
+    sink.readingLanguage(&stream);
+    auto readTask = [&](CheckTask& task, int number) {
+        startTask(task, TaskKind::Language, fileIndex, number);
+        task.record.text.clear();
+        if (!readNextLanguageLine(stream, task.sentenceLine)) return false;
+        task.record.firstLine = task.sentenceLine.pieces.front().line;
+        return true;
+    };
+    CheckTask& first = sink.slot(0);
+    if (!readTask(first, 1)) {
+        failWholeFile(first,
+                      stream.join.lineNumber == 0
+                          ? "no sentence: the file is empty"
+                          : "no sentence: the file holds only blank lines and comments",
+                      0, {});
+        sink.publish(1);
+        return;
+    }
+    CheckTask& second = sink.slot(1);
+    const bool several = readTask(second, 2);
+    first.severalInFile = several;
+    second.severalInFile = several;
+    sink.publish(several ? 2 : 1);
+    for (int number = 3; several && !interruptRequested(); ++number) {
+        CheckTask& next = sink.slot(0);
+        if (!readTask(next, number)) break;
+        next.severalInFile = true;
+        sink.publish(1);
+    }
+}
+
+// The sentences of one file, a data file or a sentence file. A regular file is read twice, once
+// to tell its kind and once for its sentences, so that nothing of it is held; the bytes of any
+// other stream are held until its kind is told. A failed read ends the file with an exception.
+template <typename Sink>
+void publishFile(Sink& sink, std::istream& input, std::size_t fileIndex, bool readAgain) {
+    std::string taken;
+    bool dataFile = false;
+    if (readAgain) {
+        dataFile = readsAsDataFile(input);
+        input.clear();
+        if (!input.seekg(0)) throw std::ios_base::failure("it cannot be read again from its start");
+    } else {
+        dataFile = readUntilDataFileMark(input, taken);
+    }
+    ReplayBuffer replay(std::move(taken), input.rdbuf());
+    std::istream replayed(&replay);
+    if (!dataFile) {
+        LanguageStream stream{&replayed};
+        publishLanguageStream(sink, stream, fileIndex);
+        return;
+    }
+    SentenceStream stream{&replayed};
+    sink.reading(&stream);
+    CheckTask& first = sink.slot(0);
+    startTask(first, TaskKind::Sentence, fileIndex, 1);
+    if (!readNextSentence(stream, first.record)) {
+        // As the dialogue, which reads the whole file looking for "\name".
+        failWholeFile(first, "9: \"\\name\" is missing form file", stream.lineNumber,
+                      nameHintFor(stream.nameLike));
+        first.kind = TaskKind::NoSentence;
+        sink.publish(1);
+        return;
+    }
+    CheckTask& second = sink.slot(1);
+    startTask(second, TaskKind::Sentence, fileIndex, 2);
+    const bool several = readNextSentence(stream, second.record);
+    first.severalInFile = several;
+    second.severalInFile = several;
+    sink.publish(several ? 2 : 1);
+    if (several) publishRecords(sink, stream, fileIndex, 3, sink.takesBlocks);
+}
+
+// Why a read failed: the system's word for it where the stream buffer gave one.
+std::string readFailureReason(const std::ios_base::failure& failure) {
+    const std::error_code& code = failure.code();
+    if (code.category() == std::system_category() || code.category() == std::generic_category()) {
+        return code.message();
+    }
+    return failure.what();
+}
+
+template <typename Sink>
+void publishFileError(Sink& sink, std::size_t fileIndex, const std::string& reason) {
+    CheckTask& task = sink.slot(0);
+    startTask(task, TaskKind::WholeFile, fileIndex, 0);
+    failWholeFile(task, "cannot read the file: " + reason, 0, {});
+    sink.publish(1);
+}
+
 template <typename Sink>
 void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink& sink) {
     std::vector<LanguageLine> given;
@@ -306,59 +400,33 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         const std::string& name = options.files[f];
         // The last file's stream is gone: nothing may look at it while this file fails.
         sink.reading(nullptr);
+        sink.readingLanguage(nullptr);
         // Read so that an interrupt stops any read, of a FIFO or of a file that never ends too.
         InterruptibleInput fileBytes;
         std::istream file(&fileBytes);
         std::istream* input = &standardInput;
+        bool readAgain = false;
         if (name != "-") {
             std::error_code error;
             if (std::filesystem::is_directory(name, error)) {
-                CheckTask& task = sink.slot(0);
-                startTask(task, TaskKind::WholeFile, f, 0);
-                failWholeFile(task, "cannot read the file: it is a folder", 0, {});
-                sink.publish(1);
+                publishFileError(sink, f, "it is a folder");
                 continue;
             }
+            readAgain = std::filesystem::is_regular_file(name, error);
             if (const int error = fileBytes.openFile(name); error != 0) {
-                const std::string reason = std::strerror(error);
-                CheckTask& task = sink.slot(0);
-                startTask(task, TaskKind::WholeFile, f, 0);
-                failWholeFile(task, "cannot read the file: " + reason, 0, {});
-                sink.publish(1);
+                publishFileError(sink, f, std::strerror(error));
                 continue;
             }
             input = &file;
         }
-        std::string taken;
-        if (!readUntilDataFileMark(*input, taken)) {
-            std::vector<LanguageLine> sentences = languageLines(taken);
-            // A file with no sentence at all gets the data-file reader's report, as before.
-            if (!sentences.empty()) {
-                publishLanguageTasks(sink, f, std::move(sentences));
-                continue;
-            }
+        // A file that cannot be read is one error; the files after it are still read.
+        try {
+            publishFile(sink, *input, f, readAgain);
+        } catch (const std::ios_base::failure& failure) {
+            sink.reading(nullptr);
+            sink.readingLanguage(nullptr);
+            publishFileError(sink, f, readFailureReason(failure));
         }
-        ReplayBuffer replay(std::move(taken), input->rdbuf());
-        std::istream replayed(&replay);
-        SentenceStream stream{&replayed};
-        sink.reading(&stream);
-        CheckTask& first = sink.slot(0);
-        startTask(first, TaskKind::Sentence, f, 1);
-        if (!readNextSentence(stream, first.record)) {
-            // As the dialogue, which reads the whole file looking for "\name".
-            failWholeFile(first, "9: \"\\name\" is missing form file", stream.lineNumber,
-                          nameHintFor(stream.nameLike));
-            first.kind = TaskKind::NoSentence;
-            sink.publish(1);
-            continue;
-        }
-        CheckTask& second = sink.slot(1);
-        startTask(second, TaskKind::Sentence, f, 2);
-        const bool several = readNextSentence(stream, second.record);
-        first.severalInFile = several;
-        second.severalInFile = several;
-        sink.publish(several ? 2 : 1);
-        if (several) publishRecords(sink, stream, f, 3, sink.takesBlocks);
     }
 }
 
@@ -374,18 +442,32 @@ bool streamWaits(const SentenceStream* stream) {
            stream->input->rdbuf()->in_avail() <= 0;
 }
 
+// True when the sentence file's stream holds no whole line more and its source has nothing
+// ready: a pipe that waits for its writer.
+bool streamWaits(const LanguageStream* stream) {
+    if (stream == nullptr || stream->input == nullptr || stream->input->rdbuf() == nullptr) {
+        return false;
+    }
+    const char* rest = stream->bytes.data() + stream->at;
+    const char* end = stream->bytes.data() + stream->end;
+    return std::none_of(rest, end, [](char c) { return c == '\r' || c == '\n'; }) &&
+           stream->input->rdbuf()->in_avail() <= 0;
+}
+
 // One thread: each task is decided and written as soon as it is published.
 struct SequentialSink {
-    const CheckOptions& options;             // what to write besides the verdict
-    SentenceChecker& checker;                // the one store
-    ResultWriter& writer;                    // where the results go at once
-    CheckTask tasks[2];                      // a file's first sentence and the one after it
-    const SentenceStream* stream = nullptr;  // the stream being read
+    const CheckOptions& options;                     // what to write besides the verdict
+    SentenceChecker& checker;                        // the one store
+    ResultWriter& writer;                            // where the results go at once
+    CheckTask tasks[2];                              // a file's first sentence and the one after it
+    const SentenceStream* stream = nullptr;          // the data file being read
+    const LanguageStream* languageStream = nullptr;  // the sentence file being read
 
     static constexpr bool kCutsBlocks = false;
     static constexpr bool takesBlocks = false;
 
     void reading(const SentenceStream* current) { stream = current; }
+    void readingLanguage(const LanguageStream* current) { languageStream = current; }
     CheckTask& slot(int k) { return tasks[k]; }
     void publish(int count) {
         for (int i = 0; i < count; ++i) {
@@ -395,7 +477,7 @@ struct SequentialSink {
             writeTask(writer, tasks[i]);
         }
         // A pipe that has nothing more yet: what is done is shown before waiting for it.
-        if (streamWaits(stream)) flushOutput(writer);
+        if (streamWaits(stream) || streamWaits(languageStream)) flushOutput(writer);
     }
 };
 
@@ -476,14 +558,16 @@ struct BatchRing {
 struct BatchSink {
     static constexpr bool kCutsBlocks = true;
 
-    BatchRing& ring;                           // where the reader publishes
-    bool takesBlocks = false;                  // the workers may cut sentences out of blocks
-    bool filling = false;                      // the reader owns ring.at(ring.published)
-    const SentenceStream* stream = nullptr;    // the stream being read
+    BatchRing& ring;                                 // where the reader publishes
+    bool takesBlocks = false;                        // the workers may cut sentences out of blocks
+    bool filling = false;                            // the reader owns ring.at(ring.published)
+    const SentenceStream* stream = nullptr;          // the data file being read
+    const LanguageStream* languageStream = nullptr;  // the sentence file being read
     std::vector<char> pending{};               // bytes read for the next block; its room is kept
     std::vector<SentenceSpan> pendingSpans{};  // the sentences found in them, from pending's start
 
     void reading(const SentenceStream* current) { stream = current; }
+    void readingLanguage(const LanguageStream* current) { languageStream = current; }
     // Waits for room in the ring: the reader then owns batch number published.
     void takeSlot() {
         if (filling) return;
@@ -511,7 +595,7 @@ struct BatchSink {
         }
         // What a pipe has given so far is decided before the reader waits for more.
         if (batch.count >= kBatchSentences || batch.textBytes >= kBatchBytes ||
-            streamWaits(stream)) {
+            streamWaits(stream) || streamWaits(languageStream)) {
             handOver();
         }
     }
@@ -588,57 +672,65 @@ void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileInde
             cutAt(sentenceAt, sentenceLine - 1, false);
         }
     };
-    for (;;) {
-        const std::string_view view(bytes.data(), held);
-        const LineScan line = scanStreamLines(scan, view, at, dataEnds);
-        if (line == LineScan::Whole) {
-            if (scan.sentenceEnded) {
-                const std::size_t end = scan.lineStartsSentence ? scan.lineStart : at;
-                spans.push_back({sentenceAt, end - sentenceAt, sentenceLine, scan.endedAsItIs});
+    // A read that fails hands on the sentences read whole before it, as the stream alone would.
+    try {
+        for (;;) {
+            const std::string_view view(bytes.data(), held);
+            const LineScan line = scanStreamLines(scan, view, at, dataEnds);
+            if (line == LineScan::Whole) {
+                if (scan.sentenceEnded) {
+                    const std::size_t end = scan.lineStartsSentence ? scan.lineStart : at;
+                    spans.push_back({sentenceAt, end - sentenceAt, sentenceLine, scan.endedAsItIs});
+                }
+                if (!scan.lineStartsSentence) continue;
+                sentenceAt = scan.lineStart;
+                sentenceLine = scan.lineNumber;
+                if (sentenceAt - begin >= kBlockBytes || spans.size() >= kBatchSentences) {
+                    cutAt(sentenceAt, sentenceLine - 1, false);
+                }
+                continue;
             }
-            if (!scan.lineStartsSentence) continue;
-            sentenceAt = scan.lineStart;
-            sentenceLine = scan.lineNumber;
-            if (sentenceAt - begin >= kBlockBytes || spans.size() >= kBatchSentences) {
-                cutAt(sentenceAt, sentenceLine - 1, false);
+            if (line == LineScan::Partial && dataEnds) {
+                if (scan.inSentence) {
+                    spans.push_back(
+                        {sentenceAt, held - sentenceAt, sentenceLine, scan.sentenceAsItIs});
+                }
+                cutAt(held, scan.lineNumber, false);
+                return;
             }
-            continue;
-        }
-        if (line == LineScan::Partial && dataEnds) {
-            if (scan.inSentence) {
-                spans.push_back({sentenceAt, held - sentenceAt, sentenceLine, scan.sentenceAsItIs});
+            if (line == LineScan::Partial && held - begin >= kBlockLimit) cutWhole();
+            if (line == LineScan::CtrlZ || held - begin >= kBlockLimit || interruptRequested())
+                break;
+            if (source.in_avail() <= 0) {
+                // The source waits (a pipe) or has ended: what is whole is decided first.
+                cutWhole();
+                if (source.sgetc() == std::char_traits<char>::eof()) {
+                    dataEnds = true;
+                    continue;
+                }
             }
-            cutAt(held, scan.lineNumber, false);
-            return;
-        }
-        if (line == LineScan::Partial && held - begin >= kBlockLimit) cutWhole();
-        if (line == LineScan::CtrlZ || held - begin >= kBlockLimit || interruptRequested()) break;
-        if (source.in_avail() <= 0) {
-            // The source waits (a pipe) or has ended: what is whole is decided first.
-            cutWhole();
-            if (source.sgetc() == std::char_traits<char>::eof()) {
+            if (bytes.size() < held + kBlockRead) {
+                // The block so far goes to the front, and the room after it is made large enough.
+                std::memmove(bytes.data(), bytes.data() + begin, held - begin);
+                for (SentenceSpan& span : spans) span.start -= begin;
+                held -= begin;
+                at -= begin;
+                sentenceAt -= std::min(sentenceAt, begin);
+                begin = 0;
+                if (bytes.size() < held + kBlockRead) bytes.resize(held + kBlockRead);
+            }
+            const std::streamsize ready = std::clamp<std::streamsize>(
+                source.in_avail(), 1, static_cast<std::streamsize>(kBlockRead));
+            const std::streamsize got = source.sgetn(bytes.data() + held, ready);
+            if (got <= 0) {
                 dataEnds = true;
                 continue;
             }
+            held += static_cast<std::size_t>(got);
         }
-        if (bytes.size() < held + kBlockRead) {
-            // The block so far goes to the front, and the room after it is made large enough.
-            std::memmove(bytes.data(), bytes.data() + begin, held - begin);
-            for (SentenceSpan& span : spans) span.start -= begin;
-            held -= begin;
-            at -= begin;
-            sentenceAt -= std::min(sentenceAt, begin);
-            begin = 0;
-            if (bytes.size() < held + kBlockRead) bytes.resize(held + kBlockRead);
-        }
-        const std::streamsize ready = std::clamp<std::streamsize>(
-            source.in_avail(), 1, static_cast<std::streamsize>(kBlockRead));
-        const std::streamsize got = source.sgetn(bytes.data() + held, ready);
-        if (got <= 0) {
-            dataEnds = true;
-            continue;
-        }
-        held += static_cast<std::size_t>(got);
+    } catch (const std::ios_base::failure&) {
+        cutWhole();
+        throw;
     }
     if (interruptRequested()) return;
     spans.clear();

@@ -84,10 +84,13 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
     return result;
 }
 
-bool readUntilDataFileMark(std::istream& input, std::string& taken) {
+namespace {
+
+// readUntilDataFileMark, keeping the bytes taken unless taken is null.
+bool takeUntilDataFileMark(std::istream& input, std::string* taken) {
     std::streambuf* source = input.rdbuf();
     if (source == nullptr) return false;
-    std::size_t lineStart = 0;
+    DataFileMarkScan scan;
     std::vector<char> chunk(kChunkLength);
     for (;;) {
         std::streamsize ready = source->in_avail();
@@ -98,18 +101,20 @@ bool readUntilDataFileMark(std::istream& input, std::string& taken) {
         ready = std::min<std::streamsize>(ready, static_cast<std::streamsize>(kChunkLength));
         const std::streamsize got = source->sgetn(chunk.data(), ready);
         if (got <= 0) break;
-        taken.append(chunk.data(), static_cast<std::size_t>(got));
-        // Every whole line taken so far is looked at once.
-        for (std::size_t end = taken.find_first_of("\r\n", lineStart); end != std::string::npos;
-             end = taken.find_first_of("\r\n", lineStart)) {
-            if (marksDataFile(std::string_view(taken).substr(lineStart, end - lineStart))) {
-                return true;
-            }
-            lineStart = end + 1;
-        }
+        const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+        if (taken != nullptr) taken->append(bytes);
+        if (scanForDataFileMark(scan, bytes)) return true;
     }
-    return marksDataFile(std::string_view(taken).substr(lineStart));
+    return finishDataFileMarkScan(scan);
 }
+
+}  // namespace
+
+bool readUntilDataFileMark(std::istream& input, std::string& taken) {
+    return takeUntilDataFileMark(input, &taken);
+}
+
+bool readsAsDataFile(std::istream& input) { return takeUntilDataFileMark(input, nullptr); }
 
 ReplayBuffer::ReplayBuffer(std::string taken, std::streambuf* rest)
     : taken_(std::move(taken)), rest_(rest) {

@@ -28,8 +28,10 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
                                   const SentenceFiles& files);
 
 // Takes the stream's bytes until a line marks a data file (true) or the stream ends (false);
-// taken holds every byte taken.
+// taken holds every byte taken. Each byte is looked at once.
 bool readUntilDataFileMark(std::istream& input, std::string& taken);
+// The same, keeping nothing: for a file that is read again from its start.
+bool readsAsDataFile(std::istream& input);
 
 // The bytes taken to tell a file's kind, handed out again before the rest of the stream, with
 // what the stream has ready shown as ready, so that a reader of a pipe waits as it would.

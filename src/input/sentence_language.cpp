@@ -592,11 +592,43 @@ std::vector<LanguageRelation> inequalitiesOf(const LanguageRelation& relation) {
     return inequalities;
 }
 
+bool joinLanguageLine(LanguageLineJoin& join, std::string_view line, LanguageLine& sentence) {
+    ++join.lineNumber;
+    std::string_view content = line.substr(0, line.find_first_of("#%"));
+    while (!content.empty() && (content.back() == ' ' || content.back() == '\t')) {
+        content.remove_suffix(1);
+    }
+    bool continues = false;
+    if (content.ends_with("/\\")) {
+        continues = true;
+    } else if (content.ends_with("\\")) {
+        continues = true;
+        content.remove_suffix(1);
+    }
+    const bool blank = content.find_first_not_of(" \t") == std::string_view::npos;
+    if (!join.continuing && blank && !continues) return false;
+    LanguageLine& current = join.current;
+    current.pieces.push_back({current.text.size(), join.lineNumber, std::string(line)});
+    current.text += content;
+    join.continuing = continues;
+    if (join.continuing) return false;
+    sentence = std::move(current);
+    current = LanguageLine{};
+    return true;
+}
+
+bool finishLanguageLines(LanguageLineJoin& join, LanguageLine& sentence) {
+    if (!join.continuing) return false;
+    join.continuing = false;
+    sentence = std::move(join.current);
+    join.current = LanguageLine{};
+    return true;
+}
+
 std::vector<LanguageLine> languageLines(std::string_view fileText) {
     std::vector<LanguageLine> sentences;
-    LanguageLine current;
-    bool continuing = false;
-    int lineNumber = 0;
+    LanguageLineJoin join;
+    LanguageLine sentence;
     std::size_t at = 0;
     while (at < fileText.size()) {
         std::size_t end = fileText.find_first_of("\r\n", at);
@@ -610,29 +642,9 @@ std::vector<LanguageLine> languageLines(std::string_view fileText) {
         } else if (end < fileText.size() && fileText[end] == '\n') {
             ++at;
         }
-        ++lineNumber;
-        std::string_view content = line.substr(0, line.find_first_of("#%"));
-        while (!content.empty() && (content.back() == ' ' || content.back() == '\t')) {
-            content.remove_suffix(1);
-        }
-        bool continues = false;
-        if (content.ends_with("/\\")) {
-            continues = true;
-        } else if (content.ends_with("\\")) {
-            continues = true;
-            content.remove_suffix(1);
-        }
-        const bool blank = content.find_first_not_of(" \t") == std::string_view::npos;
-        if (!continuing && blank && !continues) continue;
-        current.pieces.push_back({current.text.size(), lineNumber, std::string(line)});
-        current.text += content;
-        continuing = continues;
-        if (!continuing) {
-            sentences.push_back(std::move(current));
-            current = LanguageLine{};
-        }
+        if (joinLanguageLine(join, line, sentence)) sentences.push_back(std::move(sentence));
     }
-    if (continuing) sentences.push_back(std::move(current));
+    if (finishLanguageLines(join, sentence)) sentences.push_back(std::move(sentence));
     return sentences;
 }
 
@@ -669,16 +681,29 @@ bool marksDataFile(std::string_view line) {
     return looksLikeKeyword(content, "\\name");
 }
 
-bool isSentenceFileText(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find_first_of("\r\n\x1a", at);
-        if (end == std::string_view::npos) end = text.size();
-        if (marksDataFile(text.substr(at, end - at))) return false;
-        if (end < text.size() && text[end] == '\x1a') break;
-        at = end + 1;
+bool scanForDataFileMark(DataFileMarkScan& scan, std::string_view bytes) {
+    while (!scan.marked && !bytes.empty()) {
+        const std::size_t end = bytes.find_first_of("\r\n\x1a");
+        if (scan.line.size() < kMaxTextLength) {
+            scan.line.append(bytes.substr(0, std::min(end, kMaxTextLength - scan.line.size())));
+        }
+        if (end == std::string_view::npos) break;
+        scan.marked = marksDataFile(scan.line);
+        scan.line.clear();
+        bytes.remove_prefix(end + 1);
     }
-    return true;
+    return scan.marked;
+}
+
+bool finishDataFileMarkScan(DataFileMarkScan& scan) {
+    if (!scan.marked && !scan.line.empty()) scan.marked = marksDataFile(scan.line);
+    scan.line.clear();
+    return scan.marked;
+}
+
+bool isSentenceFileText(std::string_view text) {
+    DataFileMarkScan scan;
+    return !scanForDataFileMark(scan, text) && !finishDataFileMarkScan(scan);
 }
 
 std::string caretLines(const SourcePlace& place) {

@@ -119,6 +119,19 @@ struct LanguageLine {
 // "/\" goes on too, the meet kept. Lines end at LF, CR LF or CR.
 std::vector<LanguageLine> languageLines(std::string_view fileText);
 
+// The sentences of a sentence file taken line by line, as languageLines takes them, so that a
+// stream gives each as soon as its last line has come.
+struct LanguageLineJoin {
+    LanguageLine current;     // the sentence under way
+    bool continuing = false;  // its last line ends in "\" or "/\": the next line goes on with it
+    int lineNumber = 0;       // lines taken so far
+};
+// Takes the next line of the file, without its line end; true when it ends a sentence, which is
+// then moved into sentence.
+bool joinLanguageLine(LanguageLineJoin& join, std::string_view line, LanguageLine& sentence);
+// At the end of the file: true when a continued sentence was left open, moved into sentence.
+bool finishLanguageLines(LanguageLineJoin& join, LanguageLine& sentence);
+
 // Where a byte of a sentence stands in its file: line and column (characters, from 1), and the
 // line's text.
 struct SourcePlace {
@@ -134,6 +147,17 @@ SourcePlace placeOf(const LanguageLine& sentence, std::size_t offset);
 // its reader's reports; a file without one is a sentence file.
 bool marksDataFile(std::string_view line);
 bool isSentenceFileText(std::string_view text);
+
+// The kind of a file told as its bytes come, each looked at once: only the first 255 characters
+// of the line under way are kept. A CR, a LF or a Ctrl-Z ends a line.
+struct DataFileMarkScan {
+    std::string line;     // the first 255 characters of the line under way
+    bool marked = false;  // a line marked the file as a data file
+};
+// Takes the next bytes of the file; true once a line marks it as a data file.
+bool scanForDataFileMark(DataFileMarkScan& scan, std::string_view bytes);
+// At the end of the file, whose last line needs no line end: true when a line marks it.
+bool finishDataFileMarkScan(DataFileMarkScan& scan);
 
 // The line of the place and, below it, a caret under its column; each ended by "\n".
 std::string caretLines(const SourcePlace& place);

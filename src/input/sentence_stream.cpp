@@ -9,6 +9,7 @@
 #include "base/bounded_text.hpp"
 #include "base/line_ends.hpp"
 #include "input/keyword_spelling.hpp"
+#include "input/sentence_language.hpp"
 
 namespace {
 
@@ -26,22 +27,27 @@ enum class SentencePhase {
     EndLine
 };
 
-// Takes what the stream buffer already holds, or waits for at least one byte: a stream fed by a
-// pipe yields its sentences as they arrive. False at the physical end.
-bool takeBytes(SentenceStream& stream) {
-    std::streambuf* source = stream.input == nullptr ? nullptr : stream.input->rdbuf();
+// Takes what the stream buffer already holds into bytes[0, end), or waits for at least one byte:
+// a stream fed by a pipe yields its sentences as they arrive. False at the physical end.
+bool takeBytesFrom(std::istream* input, std::vector<char>& bytes, std::size_t& at,
+                   std::size_t& end) {
+    std::streambuf* source = input == nullptr ? nullptr : input->rdbuf();
     if (source == nullptr) return false;
     std::streamsize ready = source->in_avail();
     if (ready <= 0) {
         if (source->sgetc() == kEndOfFile) return false;
         ready = std::max<std::streamsize>(source->in_avail(), 1);
     }
-    if (stream.bytes.size() < kChunkLength) stream.bytes.resize(kChunkLength);
+    if (bytes.size() < kChunkLength) bytes.resize(kChunkLength);
     ready = std::min<std::streamsize>(ready, static_cast<std::streamsize>(kChunkLength));
-    std::streamsize taken = source->sgetn(stream.bytes.data(), ready);
-    stream.at = 0;
-    stream.end = taken > 0 ? static_cast<std::size_t>(taken) : 0;
-    return stream.end > 0;
+    std::streamsize taken = source->sgetn(bytes.data(), ready);
+    at = 0;
+    end = taken > 0 ? static_cast<std::size_t>(taken) : 0;
+    return end > 0;
+}
+
+bool takeBytes(SentenceStream& stream) {
+    return takeBytesFrom(stream.input, stream.bytes, stream.at, stream.end);
 }
 
 bool endsLine(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
@@ -414,4 +420,40 @@ LineScan scanStreamLines(SentenceScan& scan, std::string_view bytes, std::size_t
             return scanned;
         }
     }
+}
+
+bool readNextLanguageLine(LanguageStream& stream, LanguageLine& sentence) {
+    while (!stream.ended) {
+        if (stream.at == stream.end &&
+            !takeBytesFrom(stream.input, stream.bytes, stream.at, stream.end)) {
+            // The last line needs no line end.
+            stream.ended = true;
+            const bool whole =
+                stream.lineUnderWay && joinLanguageLine(stream.join, stream.line, sentence);
+            stream.line.clear();
+            return whole || finishLanguageLines(stream.join, sentence);
+        }
+        if (stream.carriageReturnEnded) {
+            stream.carriageReturnEnded = false;
+            if (stream.bytes[stream.at] == kLineFeed) {
+                ++stream.at;
+                continue;
+            }
+        }
+        const char* from = stream.bytes.data() + stream.at;
+        const char* end = stream.bytes.data() + stream.end;
+        const char* lineEnd =
+            std::find_if(from, end, [](char c) { return c == kCarriageReturn || c == kLineFeed; });
+        stream.line.append(from, lineEnd);
+        stream.lineUnderWay = true;
+        stream.at += static_cast<std::size_t>(lineEnd - from);
+        if (lineEnd == end) continue;
+        stream.carriageReturnEnded = *lineEnd == kCarriageReturn;
+        ++stream.at;
+        const bool whole = joinLanguageLine(stream.join, stream.line, sentence);
+        stream.line.clear();
+        stream.lineUnderWay = false;
+        if (whole) return true;
+    }
+    return false;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/sentence_language.hpp"
+
 // A stream that holds any number of sentences, each from its "\name" line to its "\end" line, with
 // any text between them. Lines end at CR LF, at a CR alone or at a LF alone, so that files from
 // any editor read alike. A Ctrl-Z ends the data when nothing but spaces, line ends and more Ctrl-Z
@@ -104,3 +106,20 @@ enum class LineScan {
 // starts or ends a sentence; dataEnds: nothing follows the bytes.
 LineScan scanStreamLines(SentenceScan& scan, std::string_view bytes, std::size_t& at,
                          bool dataEnds);
+
+// A sentence file read as a stream: each sentence of the language as soon as its last line has
+// come, the same sentences with the same lines as languageLines gives of the whole text.
+struct LanguageStream {
+    std::istream* input;               // read through its stream buffer, never ahead of it
+    LanguageLineJoin join{};           // the lines taken so far
+    std::string line{};                // the line under way, without its line end
+    bool lineUnderWay = false;         // a byte of the line under way has come
+    std::vector<char> bytes{};         // taken from the stream buffer, not yet read
+    std::size_t at = 0;                // next byte of bytes to read
+    std::size_t end = 0;               // bytes[at..end) are still to be read
+    bool carriageReturnEnded = false;  // the last line ended at a CR: a LF next belongs to it
+    bool ended = false;                // the physical end was reached
+};
+
+// The next sentence of a sentence file; false when none is left.
+bool readNextLanguageLine(LanguageStream& stream, LanguageLine& sentence);

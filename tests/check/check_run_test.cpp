@@ -228,16 +228,22 @@ TEST(CheckRun, DetailsFilesAreTheDialoguesBytes) {
         }
         EXPECT_EQ(fileBytes(details / "single.det"), dialogueDetails(folder, sentences[0], level));
     }
-    // A file without any "\\name" line and no sentence of the language, only a comment: the
-    // dialogue has created its details file, empty, before it reads the file.
+    // A data file without any "\\name" line: the dialogue has created its details file, empty,
+    // before it reads the file. A sentence file of comments only is no data file and gets none.
     const fs::path none = folder / "none.txt";
-    writeFile(none, "% no sentence\r\n");
+    writeFile(none, "\\variables\r\na\r\n");
+    const fs::path comments = folder / "comments.txt";
+    writeFile(comments, "% no sentence\r\n");
     const fs::path details = folder / "details-none";
-    const CommandRun run =
-        runCommand({"check", "--details", "A", "--details-dir", details.string(), none.string()});
+    const CommandRun run = runCommand({"check", "--details", "A", "--details-dir", details.string(),
+                                       none.string(), comments.string()});
     EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, none.string() + ":2: error: 9: \"\\name\" is missing form file\n" +
+                           comments.string() +
+                           ": error: no sentence: the file holds only blank lines and comments\n");
     EXPECT_TRUE(fs::exists(details / "none.det"));
     EXPECT_EQ(fileBytes(details / "none.det"), "");
+    EXPECT_FALSE(fs::exists(details / "comments.det"));
 }
 
 TEST(CheckRun, AnOutputFileThatWouldOverwriteADataFileIsRefused) {
@@ -499,6 +505,55 @@ TEST(CheckRun, AnInterruptEndsTheRunWithTheLinesDecided) {
     clearInterrupt();
     EXPECT_EQ(none.status, 130);
     EXPECT_EQ(none.out, "");
+}
+
+// Hands out its text, then fails as a disk does: the stream buffer throws.
+struct FailingInput : std::streambuf {
+    explicit FailingInput(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        throw std::ios_base::failure("read", std::error_code(EIO, std::system_category()));
+    }
+
+  private:
+    std::string text_;
+};
+
+// A file that cannot be read, or not to its end, is one error line among the results: the
+// sentences read whole before the failure and the files after it are decided.
+TEST(CheckRun, AFileThatCannotBeReadIsOneErrorAndTheRestIsDecided) {
+    const std::string joinBound =
+        linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises", "a<c", "b<c",
+                 "\\conclusion", "a+b<c", "\\end"});
+    ScratchDirectory scratch;
+    const fs::path data = scratch.path / "join.txt";
+    writeFile(data, joinBound);
+    for (const char* jobs : {"1", "3"}) {
+        const CommandRun run = runCommand({"check", "-j", jobs, "-e", "x<=x", "/proc/self/mem",
+                                           scratch.path.string(), data.string()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out,
+                  "<command line>:1: holds: x <= x\n"
+                  "/proc/self/mem: error: cannot read the file: Input/output error\n" +
+                      scratch.path.string() + ": error: cannot read the file: it is a folder\n" +
+                      data.string() + ": holds: Join bound\n")
+            << jobs << " jobs";
+        EXPECT_EQ(run.err, "4 sentences: 2 hold, 0 do not hold, 2 errors\n");
+        // Standard input fails after two sentences and part of a third.
+        FailingInput failing(joinBound + joinBound + joinBound.substr(0, 30));
+        std::istream in(&failing);
+        const CommandRun cut = runCommandOn({"check", "-j", jobs, "-", data.string()}, in);
+        EXPECT_EQ(cut.out,
+                  "-:1: holds: Join bound\n-:11: holds: Join bound\n"
+                  "-: error: cannot read the file: Input/output error\n" +
+                      data.string() + ": holds: Join bound\n")
+            << jobs << " jobs";
+        EXPECT_EQ(cut.err, "4 sentences: 3 hold, 0 do not hold, 1 error\n");
+    }
 }
 
 TEST(CheckRun, EveryExampleGetsTheVerdictInItsPreamble) {

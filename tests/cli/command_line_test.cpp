@@ -216,7 +216,7 @@ TEST(CheckCommand, ExitStatusTellsWhatHappened) {
          "-:1: holds: Join bound\n-:11: does not hold: Apart\n"},
         {{"check", "-q", "-"}, kHolds + kDoesNotHold, 1, ""},
         {{"check", "--quiet", "-"}, kCorpus, 2, ""},
-        {{"check", "-"}, "", 2, "-: error: 9: \"\\name\" is missing form file\n"},
+        {{"check", "-"}, "", 2, "-: error: no sentence: the file is empty\n"},
         {{"check", "no such file"},
          "",
          2,

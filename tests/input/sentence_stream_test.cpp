@@ -176,4 +176,68 @@ TEST(SentenceStream, LongLinesKeepWhatTheReaderNeeds) {
     EXPECT_EQ(cuts, (std::vector<Cut>{{2, "\\name\r\n"}}));
 }
 
+struct LanguageCut {
+    std::string text;
+    std::vector<int> lines;
+    std::vector<std::string> lineTexts;
+    bool operator==(const LanguageCut&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LanguageCut& cut) {
+    out << "[" << cut.text << "] on lines";
+    for (int line : cut.lines) out << " " << line;
+    return out;
+}
+
+std::vector<LanguageCut> languageCutsOf(const std::vector<LanguageLine>& sentences) {
+    std::vector<LanguageCut> cuts;
+    for (const LanguageLine& sentence : sentences) {
+        LanguageCut cut{sentence.text, {}, {}};
+        for (const LinePiece& piece : sentence.pieces) {
+            cut.lines.push_back(piece.line);
+            cut.lineTexts.push_back(piece.lineText);
+        }
+        cuts.push_back(std::move(cut));
+    }
+    return cuts;
+}
+
+std::vector<LanguageCut> streamedLanguageCutsOf(std::istream& input) {
+    LanguageStream stream{&input};
+    std::vector<LanguageLine> sentences;
+    LanguageLine sentence;
+    while (readNextLanguageLine(stream, sentence)) sentences.push_back(std::move(sentence));
+    EXPECT_FALSE(readNextLanguageLine(stream, sentence)) << "after the end";
+    return languageCutsOf(sentences);
+}
+
+// A sentence file read as a stream gives the sentences, lines and line texts that the whole
+// text gives, whatever its line ends and wherever the stream's pieces end.
+TEST(SentenceStream, ASentenceFileStreamedGivesWhatItsWholeTextGives) {
+    const std::string kTexts[] = {
+        "",
+        "a <= b",
+        "a <= b\n",
+        "# only a comment\r\n\r\n   \n",
+        "a <= b\r\nb <= c\rc <= d\n\nx*y = x # note\n",
+        "a <= b, \\\r\n  b <= c => a <= c\r\n",
+        "x <= x /\\\ny\n",
+        "x <= \\\n",  // a continuation at the end of the file
+        "x <= \\\r\n\r\ny\r\n",
+        "\r\r\n\n\r",
+    };
+    for (const std::string& text : kTexts) {
+        const std::vector<LanguageCut> whole = languageCutsOf(languageLines(text));
+        std::istringstream input(text);
+        EXPECT_EQ(streamedLanguageCutsOf(input), whole) << text;
+        TrickleBuffer trickle(text);
+        std::istream trickled(&trickle);
+        EXPECT_EQ(streamedLanguageCutsOf(trickled), whole) << text << ", one byte at a time";
+    }
+    // A line longer than what the stream takes at a time.
+    const std::string longLine = "a <= a" + std::string(200000, ' ') + "\r\nb <= b";
+    std::istringstream input(longLine);
+    EXPECT_EQ(streamedLanguageCutsOf(input), languageCutsOf(languageLines(longLine)));
+}
+
 }  // namespace
