@@ -507,7 +507,8 @@ TEST(CheckRun, AnInterruptEndsTheRunWithTheLinesDecided) {
     EXPECT_EQ(none.out, "");
 }
 
-// Hands out its text, then fails as a disk does: the stream buffer throws.
+// Hands out its text, then fails as a disk does: the stream buffer says that more is ready, as a
+// regular file's does, and throws when it is asked for it.
 struct FailingInput : std::streambuf {
     explicit FailingInput(std::string text) : text_(std::move(text)) {
         setg(text_.data(), text_.data(), text_.data() + text_.size());
@@ -518,6 +519,7 @@ struct FailingInput : std::streambuf {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         throw std::ios_base::failure("read", std::error_code(EIO, std::system_category()));
     }
+    std::streamsize showmanyc() override { return 1; }
 
   private:
     std::string text_;
@@ -543,16 +545,17 @@ TEST(CheckRun, AFileThatCannotBeReadIsOneErrorAndTheRestIsDecided) {
                       data.string() + ": holds: Join bound\n")
             << jobs << " jobs";
         EXPECT_EQ(run.err, "4 sentences: 2 hold, 0 do not hold, 2 errors\n");
-        // Standard input fails after two sentences and part of a third.
-        FailingInput failing(joinBound + joinBound + joinBound.substr(0, 30));
+        // Standard input fails after three sentences and part of a fourth.
+        FailingInput failing(joinBound + joinBound + joinBound + joinBound.substr(0, 30));
         std::istream in(&failing);
         const CommandRun cut = runCommandOn({"check", "-j", jobs, "-", data.string()}, in);
         EXPECT_EQ(cut.out,
                   "-:1: holds: Join bound\n-:11: holds: Join bound\n"
+                  "-:21: holds: Join bound\n"
                   "-: error: cannot read the file: Input/output error\n" +
                       data.string() + ": holds: Join bound\n")
             << jobs << " jobs";
-        EXPECT_EQ(cut.err, "4 sentences: 3 hold, 0 do not hold, 1 error\n");
+        EXPECT_EQ(cut.err, "5 sentences: 4 hold, 0 do not hold, 1 error\n");
     }
 }
 

@@ -212,7 +212,8 @@ TEST(SentenceLanguage, AKeywordMarksADataFileOnlyFirstOnItsLine) {
         {"\\premises a<b\r\n", false},
         {"\\conclusion\r\n", false},
         {"a <= a\n\\end\n", false},
-        {"\\nme\r\n", false},  // misspelt
+        {"a <= a\n\\end", false},  // the last line needs no line end
+        {"\\nme\r\n", false},      // misspelt
     };
     for (const auto& [text, sentenceFile] : kCases) {
         EXPECT_EQ(isSentenceFileText(text), sentenceFile) << text;
