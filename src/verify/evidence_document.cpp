@@ -48,11 +48,15 @@ std::string lineAndColumn(const std::string& text, std::size_t at) {
 
 // Why the shape of the text is refused before the parser builds anything, or empty: objects and
 // arrays nested deeper than kMaxEvidenceNesting (the parser's own stack and the one of the key
-// watch grow with every open level), or more than kMaxEvidenceContainers of them (each takes some
-// 60 bytes parsed, twenty times the text of an empty one). Brackets inside strings do not count.
+// watch grow with every open level), more than kMaxEvidenceContainers of them (each takes some 60
+// bytes parsed, twenty times the text of an empty one), or more than kMaxEvidenceValues values
+// (16 bytes each, eight times the text of a 0 in a list). A value but the first of each object or
+// array follows a comma, so the commas and the containers count the values. Brackets and commas
+// inside strings do not count.
 std::string shapeFault(const std::string& text) {
     int depth = 0;
     std::size_t containers = 0;
+    std::size_t values = 0;
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
@@ -62,19 +66,23 @@ std::string shapeFault(const std::string& text) {
             } else if (c == '"') {
                 inString = false;
             }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxEvidenceNesting) {
-                return lineAndColumn(text, at) + ": nested deeper than " +
-                       std::to_string(kMaxEvidenceNesting) + " levels";
-            }
-            if (++containers > kMaxEvidenceContainers) {
-                return lineAndColumn(text, at) + ": more than " +
-                       std::to_string(kMaxEvidenceContainers) + " objects and arrays";
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c == ']' || c == '}') --depth;
+        if (c != ',' && c != '[' && c != '{') continue;
+        if (++values > kMaxEvidenceValues) {
+            return lineAndColumn(text, at) + ": more than " + std::to_string(kMaxEvidenceValues) +
+                   " values";
+        }
+        if (c == ',') continue;
+        if (++depth > kMaxEvidenceNesting) {
+            return lineAndColumn(text, at) + ": nested deeper than " +
+                   std::to_string(kMaxEvidenceNesting) + " levels";
+        }
+        if (++containers > kMaxEvidenceContainers) {
+            return lineAndColumn(text, at) + ": more than " +
+                   std::to_string(kMaxEvidenceContainers) + " objects and arrays";
         }
     }
     return {};
@@ -86,6 +94,10 @@ std::string readEvidenceDocument(const std::string& text, json& document) {
     // The parser takes a NUL byte for the end of the text and would not see what follows it.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
         return "not JSON: " + lineAndColumn(text, nul) + ": a NUL byte";
+    }
+    if (text.size() > kMaxEvidenceBytes) {
+        return "not JSON for verify: larger than " + std::to_string(kMaxEvidenceBytes >> 20) +
+               " MiB";
     }
     if (std::string fault = shapeFault(text); !fault.empty()) {
         return "not JSON for verify: " + fault;

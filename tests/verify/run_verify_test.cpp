@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/scratch_directory.hpp"
+#include "verify/evidence_document.hpp"
 #include "verify/verify.hpp"
 
 using nlohmann::json;
@@ -278,9 +279,23 @@ TEST(RunVerify, DocumentsTooLargeOrTooDeepAreRefusedBeforeTheyAreParsed) {
                            std::to_string(many.size() + 1) +
                            ": more than 2097152 objects and arrays\n");
 
+    // 2^23 values at most, counted by their commas and brackets: "{", "[" and 2^23 - 1 commas.
+    std::string zeros = "{\"x\":[";
+    for (std::size_t k = 0; k < (std::size_t{1} << 23); ++k) zeros += "0,";
+    run = verify(data, "-", zeros + "0]}");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "lattice-horn verify: -: not JSON for verify: line 1, column " +
+                           std::to_string(6 + 2 * ((1 << 23) - 1)) +
+                           ": more than 8388608 values\n");
+
     std::string large = joinBoundEvidence().dump();
     large += std::string((std::size_t{64} << 20) - large.size(), ' ');
     EXPECT_EQ(verify(data, "-", large).status, 0);
+    // The text of the Python module's verify is bounded alike, though it was not read from a file.
+    json document;
+    EXPECT_EQ(readEvidenceDocument(large, document), "");
+    EXPECT_EQ(readEvidenceDocument(large + " ", document),
+              "not JSON for verify: larger than 64 MiB");
     run = verify(data, "-", large + " ");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
