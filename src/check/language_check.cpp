@@ -1,12 +1,17 @@
 #include "check/language_check.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "base/exit_status.hpp"
+#include "check/check_output.hpp"
 #include "evidence/language_decision.hpp"
 #include "input/language_translation.hpp"
 
@@ -45,14 +50,7 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
     SentenceResult result;
     const LanguageParse parse = parseLanguageSentence(sentence.text);
     if (!parse.ok) {
-        SourcePlace place = placeOf(sentence, parse.error.offset);
-        if (place.line == 0) place.line = line;
-        result.error = parse.error.message;
-        result.hint = parse.error.hint;
-        result.errorLine = place.line;
-        result.errorColumn = place.column;
-        result.errorPointer = caretLines(place);
-        return result;
+        return parseFailure(sentence, parse.error, line);
     }
     LanguagePlace place;
     place.file = std::string(file);
@@ -143,61 +141,144 @@ std::streamsize ReplayBuffer::xsgetn(char* to, std::streamsize count) {
     return given;
 }
 
+namespace {
+
+// What a path that is no sentence looks like: a "/" that is no join "\/" or meet "/\", or an
+// extension of a few letters or digits at the end.
+bool looksLikeFileName(std::string_view argument) {
+    for (std::size_t at = argument.find('/'); at != std::string_view::npos;
+         at = argument.find('/', at + 1)) {
+        const bool join = at > 0 && argument[at - 1] == '\\';
+        const bool meet = at + 1 < argument.size() && argument[at + 1] == '\\';
+        if (!join && !meet) return true;
+    }
+    const std::size_t dot = argument.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view extension = argument.substr(dot + 1);
+    return !extension.empty() && extension.size() <= 4 &&
+           std::all_of(extension.begin(), extension.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// The bytes of a file; empty when they were all read, else why not.
+std::string readFileBytes(const std::string& path, std::string& bytes) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::strerror(errno);
+    std::vector<char> chunk(kChunkLength);
+    std::string why;
+    for (;;) {
+        const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            why = std::strerror(errno);
+            break;
+        }
+        if (count == 0) break;
+        bytes.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return why;
+}
+
+}  // namespace
+
+SentenceResult parseFailure(const LanguageLine& sentence, const LanguageError& error, int line) {
+    SentenceResult result;
+    SourcePlace place = placeOf(sentence, error.offset);
+    if (place.line == 0) place.line = line;
+    result.error = error.message;
+    result.hint = error.hint;
+    result.errorLine = place.line;
+    result.errorColumn = place.column;
+    result.errorPointer = caretLines(place);
+    return result;
+}
+
+SentenceResult convertRefusal(std::string message) {
+    SentenceResult result;
+    result.error = std::move(message);
+    return result;
+}
+
+void writeConvertError(std::ostream& err, std::string_view file, const SentenceResult& result) {
+    std::string line;
+    appendResultLine(line, OutputFormat::Text, false, ResultPlace{file, 0, false}, result);
+    err << line;
+}
+
 bool readConvertInput(const std::string& sentenceOrFile, ConvertInput& input, std::ostream& err) {
     std::error_code error;
-    input.isFile = std::filesystem::is_regular_file(sentenceOrFile, error);
-    if (!input.isFile) {
+    const std::filesystem::file_status status = std::filesystem::status(sentenceOrFile, error);
+    std::string why;
+    if (std::filesystem::is_directory(status)) {
+        why = "it is a folder";
+    } else if (std::filesystem::exists(status)) {
+        // Whatever stands there is read: a file, a pipe, a device.
+        input.isFile = true;
+        why = readFileBytes(sentenceOrFile, input.text);
+    } else {
         input.text = sentenceOrFile;
+        input.unreadable = error ? error.message() : std::strerror(ENOENT);
+    }
+    if (why.empty()) {
+        if (input.isFile) {
+            TextBuffer bytes(input.text);
+            std::istream probe(&bytes);
+            std::string taken;
+            input.isDataFile = readUntilDataFileMark(probe, taken);
+        }
         return true;
     }
-    std::ifstream file(sentenceOrFile, std::ios::binary);
-    input.text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file && !file.eof()) {
-        err << "lattice-horn convert: " << sentenceOrFile << ": cannot be read\n";
-        return false;
-    }
+    writeConvertError(err, sentenceOrFile, convertRefusal("cannot read the file: " + why));
+    return false;
+}
+
+std::vector<LanguageLine> convertSentences(const ConvertInput& input) {
+    return sentencesOf(input.text, !input.isFile);
+}
+
+bool refusedAsFileName(const std::string& sentenceOrFile, const ConvertInput& input,
+                       std::ostream& err) {
+    if (input.isFile || !looksLikeFileName(sentenceOrFile)) return false;
+    writeConvertError(err, sentenceOrFile,
+                      convertRefusal("cannot read the file: " + input.unreadable +
+                                     " (and it is no sentence either)"));
     return true;
 }
 
 int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err) {
     ConvertInput input;
     if (!readConvertInput(sentenceOrFile, input, err)) return kNotDecided;
-    return convertInput(sentenceOrFile, input, out, err);
-}
-
-int convertInput(const std::string& sentenceOrFile, const ConvertInput& input, std::ostream& out,
-                 std::ostream& err) {
-    const std::string& text = input.text;
-    const bool isFile = input.isFile;
-    std::string shownName(kCommandLineName);
-    if (isFile) {
-        if (!isSentenceFileText(text)) {
-            err << "lattice-horn convert: " << sentenceOrFile
-                << ": a data file already (it has a \\name line)\n";
-            return kNotDecided;
-        }
-        shownName = sentenceOrFile;
+    if (input.isDataFile) {
+        writeConvertError(err, sentenceOrFile,
+                          convertRefusal("a data file already (it has a \\name line)"));
+        return kNotDecided;
     }
-    const std::vector<LanguageLine> sentences = sentencesOf(text, !isFile);
+    const std::string shownName = input.isFile ? sentenceOrFile : std::string(kCommandLineName);
+    const std::vector<LanguageLine> sentences = convertSentences(input);
     if (sentences.empty()) {
-        err << "lattice-horn convert: " << sentenceOrFile << ": no sentence\n";
+        writeConvertError(err, sentenceOrFile, convertRefusal("no sentence"));
         return kNotDecided;
     }
     std::string converted;
     bool failed = false;
     for (const LanguageLine& sentence : sentences) {
+        const int line = sentence.pieces.empty() ? 1 : sentence.pieces.front().line;
         const LanguageParse parse = parseLanguageSentence(sentence.text);
         if (!parse.ok) {
-            SourcePlace place = placeOf(sentence, parse.error.offset);
-            if (place.line == 0) place.line = 1;
-            err << pointedError(shownName, place, parse.error.message, parse.error.hint);
+            if (!refusedAsFileName(sentenceOrFile, input, err)) {
+                writeConvertError(err, shownName, parseFailure(sentence, parse.error, line));
+            }
             failed = true;
             continue;
         }
         const LanguageTranslation translation = translateSentence(parse.sentence);
         if (!translation.limitError.empty()) {
-            const int line = sentence.pieces.empty() ? 1 : sentence.pieces.front().line;
-            err << shownName << ":" << line << ": error: " << translation.limitError << "\n";
+            SentenceResult result;
+            result.error = translation.limitError;
+            result.errorLine = line;
+            writeConvertError(err, shownName, result);
             failed = true;
             continue;
         }

@@ -187,22 +187,31 @@ int runVerifyCommand(VerifyArguments& arguments, std::istream& in, std::ostream&
     return runVerify(arguments.dataFile, arguments.evidenceFile, in, out, err);
 }
 
-CLI::App* addConvertCommand(CLI::App& app, std::string& sentenceOrFile, std::string& format) {
+struct ConvertArguments {
+    std::string sentenceOrFile;
+    std::string format = "data";
+    std::string outputDir;  // for --to tptp; empty: standard output
+};
+
+CLI::App* addConvertCommand(CLI::App& app, ConvertArguments& arguments) {
     CLI::App* convert = app.add_subcommand(
         "convert",
         "Print the data file that a sentence of the language becomes (two for an equation as the "
         "conclusion), the names in comments above \\name, for the dialogue and its details file. "
         "Exit status: 0 converted, 2 a sentence has an error.");
     convert
-        ->add_option("SENTENCE-OR-FILE", sentenceOrFile,
+        ->add_option("SENTENCE-OR-FILE", arguments.sentenceOrFile,
                      "A sentence, or a sentence file whose every sentence is converted")
         ->required();
     convert
-        ->add_option("--to", format,
+        ->add_option("--to", arguments.format,
                      "data: the data files; tptp: each sentence as a first-order problem with "
                      "the lattice axioms, for a general prover (also from a data file)")
         ->check(CLI::IsMember({"data", "tptp"}))
         ->capture_default_str();
+    convert->add_option("--output-dir", arguments.outputDir,
+                        "With --to tptp: a file for each sentence in this folder, stem.p or "
+                        "stem@N.p (needed for several sentences)");
     return convert;
 }
 
@@ -230,9 +239,8 @@ int runCommandOf(int argc, char** argv, std::istream& in, std::ostream& out, std
     CLI::App* check = addCheckCommand(app, checkArguments);
     VerifyArguments verifyArguments;
     CLI::App* verify = addVerifyCommand(app, verifyArguments);
-    std::string convertArgument;
-    std::string convertFormat = "data";
-    CLI::App* convert = addConvertCommand(app, convertArgument, convertFormat);
+    ConvertArguments convertArguments;
+    CLI::App* convert = addConvertCommand(app, convertArguments);
 
     // Without this, a misspelt command would be reported as a missing one.
     const std::string_view command = argc > 1 ? argv[1] : "";
@@ -255,8 +263,15 @@ int runCommandOf(int argc, char** argv, std::istream& in, std::ostream& out, std
     }
     if (convert->parsed()) {
         commandName = "convert";
-        if (convertFormat == "tptp") return runConvertToTptp(convertArgument, out, err);
-        return runConvert(convertArgument, out, err);
+        if (convertArguments.format == "tptp") {
+            return runConvertToTptp(convertArguments.sentenceOrFile, convertArguments.outputDir,
+                                    out, err);
+        }
+        if (!convertArguments.outputDir.empty()) {
+            err << "lattice-horn convert: --output-dir goes with --to tptp\n";
+            return kUsageError;
+        }
+        return runConvert(convertArguments.sentenceOrFile, out, err);
     }
     if (check->parsed()) {
         commandName = "check";

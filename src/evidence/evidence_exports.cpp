@@ -22,10 +22,10 @@ std::string pythonText(const std::string& text) {
 
 namespace {
 
-// One line of a comment, whatever the name holds.
+// One line of a comment, whatever the name holds: no control character.
 std::string commentText(std::string text) {
     for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
     return text;
 }
@@ -158,30 +158,16 @@ std::string ruleText(const ExportStep& step) {
     return text;
 }
 
-// A constant of the problem: a single-quoted name, which any name can be.
-std::string tptpConstant(const std::string& name) {
-    std::string constant = "'";
-    for (char c : name) {
-        if (c == '\'' || c == '\\') constant += '\\';
-        constant += c;
-    }
-    return constant + "'";
-}
-
 std::string tptpTerm(const TermPool& pool, int term) {
     const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
     if (node.kind == TreeKind::Variable) return tptpConstant(node.name);
-    const std::string op = node.kind == TreeKind::Join ? "j(" : "m(";
-    std::string text = tptpTerm(pool, node.operands[0]);
-    for (std::size_t k = 1; k < node.operands.size(); ++k) {
-        text = op + text + "," + tptpTerm(pool, node.operands[k]) + ")";
-    }
-    return text;
+    std::vector<std::string> operands;
+    for (int operand : node.operands) operands.push_back(tptpTerm(pool, operand));
+    return tptpOperation(node.kind == TreeKind::Join, operands);
 }
 
-std::string tptpBelow(const TermPool& pool, std::pair<int, int> sides) {
-    const std::string rhs = tptpTerm(pool, sides.second);
-    return "j(" + tptpTerm(pool, sides.first) + "," + rhs + ") = " + rhs;
+TptpRelation tptpBelow(const TermPool& pool, std::pair<int, int> sides) {
+    return {tptpTerm(pool, sides.first), tptpTerm(pool, sides.second), false};
 }
 
 }  // namespace
@@ -287,13 +273,43 @@ std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
     return texDerivationOf(exported, source);
 }
 
-std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source) {
+std::string tptpConstant(const std::string& name) {
+    // A quoted constant holds printable ASCII only, \\ and \' escaped; any other byte is written
+    // as #xx, which no name of a variable holds, so that two names stay two constants.
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string constant = "'";
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || c == '#') {
+            constant += '#';
+            constant += kHex[byte >> 4];
+            constant += kHex[byte & 15];
+            continue;
+        }
+        if (c == '\'' || c == '\\') constant += '\\';
+        constant += c;
+    }
+    return constant + "'";
+}
+
+std::string tptpOperation(bool join, const std::vector<std::string>& operands) {
+    const std::string op = join ? "j(" : "m(";
+    std::string text = operands.front();
+    for (std::size_t k = 1; k < operands.size(); ++k) text = op + text + "," + operands[k] + ")";
+    return text;
+}
+
+std::string tptpProblemOf(const std::vector<TptpRelation>& premises, const TptpRelation& conclusion,
+                          const ExportSource& source, bool bounded) {
+    const std::string lattices = bounded ? "bounded lattices" : "lattices";
     std::string text =
         "% The sentence " + commentText(source.name) + " (" + commentText(source.dataFile) +
         ", line " + std::to_string(source.line) +
         "), written by lattice-horn.\n% j is the join, m the meet, and s <= t "
         "is j(s,t) = t or m(s,t) = s. The conjecture follows from the axioms and\n% the "
-        "hypotheses exactly when the sentence holds in all lattices.\n";
+        "hypotheses exactly when the sentence holds in all " +
+        lattices + ".\n";
+    if (bounded) text += "% '0' is the least element and '1' the greatest.\n";
     text +=
         "fof(join_commutative, axiom, ![X,Y]: j(X,Y) = j(Y,X)).\n"
         "fof(meet_commutative, axiom, ![X,Y]: m(X,Y) = m(Y,X)).\n"
@@ -303,16 +319,37 @@ std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source) 
         "fof(meet_absorbs_join, axiom, ![X,Y]: m(X,j(X,Y)) = X).\n"
         "fof(join_idempotent, axiom, ![X]: j(X,X) = X).\n"
         "fof(meet_idempotent, axiom, ![X]: m(X,X) = X).\n";
-    // A premise in both of its forms, each following from the other by absorption: a prover
-    // finds its way more easily with both at hand.
-    for (std::size_t k = 0; k < terms.premises.size(); ++k) {
-        const auto [lhs, rhs] = terms.premises[k];
-        const std::string number = std::to_string(k + 1);
-        text += "fof(premise_" + number + ", hypothesis, " +
-                tptpBelow(terms.pool, terms.premises[k]) + ").\n";
-        const std::string left = tptpTerm(terms.pool, lhs);
-        text += "fof(premise_" + number + "_as_meet, hypothesis, m(" + left + "," +
-                tptpTerm(terms.pool, rhs) + ") = " + left + ").\n";
+    if (bounded) {
+        text +=
+            "fof(least, axiom, ![X]: m('0',X) = '0').\n"
+            "fof(greatest, axiom, ![X]: j('1',X) = '1').\n";
     }
-    return text + "fof(conclusion, conjecture, " + tptpBelow(terms.pool, terms.conclusion) + ").\n";
+    // A premise s <= t in both of its forms, each following from the other by absorption: a
+    // prover finds its way more easily with both at hand.
+    for (std::size_t k = 0; k < premises.size(); ++k) {
+        const TptpRelation& premise = premises[k];
+        const std::string number = std::to_string(k + 1);
+        if (premise.equation) {
+            text += "fof(premise_" + number + ", hypothesis, " + premise.lhs + " = " + premise.rhs +
+                    ").\n";
+            continue;
+        }
+        text += "fof(premise_" + number + ", hypothesis, j(" + premise.lhs + "," + premise.rhs +
+                ") = " + premise.rhs + ").\n";
+        text += "fof(premise_" + number + "_as_meet, hypothesis, m(" + premise.lhs + "," +
+                premise.rhs + ") = " + premise.lhs + ").\n";
+    }
+    // One conjecture: a prover given several proves their disjunction.
+    if (conclusion.equation) {
+        return text + "fof(conclusion, conjecture, " + conclusion.lhs + " = " + conclusion.rhs +
+               ").\n";
+    }
+    return text + "fof(conclusion, conjecture, j(" + conclusion.lhs + "," + conclusion.rhs +
+           ") = " + conclusion.rhs + ").\n";
+}
+
+std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source) {
+    std::vector<TptpRelation> premises;
+    for (const auto& premise : terms.premises) premises.push_back(tptpBelow(terms.pool, premise));
+    return tptpProblemOf(premises, tptpBelow(terms.pool, terms.conclusion), source, false);
 }

@@ -69,7 +69,26 @@ struct ExportStep {
 std::string texDerivationOf(const std::vector<ExportStep>& steps, const ExportSource& source);
 
 // The sentence as a first-order problem: the lattice axioms for j (join) and m (meet), every
-// premise s ≤ t as the hypotheses j(s,t) = t and m(s,t) = s, and the conclusion as the
+// premise s ≤ t as the hypotheses j(s,t) = t and m(s,t) = s, and the conclusion as the one
 // conjecture; each variable is a constant, so the conjecture is proved exactly when the sentence
 // holds in all lattices.
 std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source);
+
+// The pieces of a first-order problem, shared with the sentences of the language.
+
+// The constant of a variable: its name quoted, every byte that a quoted constant cannot hold
+// written as #xx (hexadecimal), so that different names give different constants.
+std::string tptpConstant(const std::string& name);
+// The join (or the meet) of two or more terms of the problem, nested from the left.
+std::string tptpOperation(bool join, const std::vector<std::string>& operands);
+
+// A premise or the conclusion, its sides terms of the problem.
+struct TptpRelation {
+    std::string lhs;
+    std::string rhs;
+    bool equation = false;  // lhs = rhs; else lhs <= rhs
+};
+
+// The problem of a sentence; when bounded, with the constants '0' and '1' and their axioms.
+std::string tptpProblemOf(const std::vector<TptpRelation>& premises, const TptpRelation& conclusion,
+                          const ExportSource& source, bool bounded);

@@ -74,6 +74,30 @@ std::string texTerm(const LanguageTerm& term) {
     return text;
 }
 
+std::string tptpTerm(const LanguageTerm& term) {
+    switch (term.kind) {
+        case LanguageTermKind::Variable:
+            return tptpConstant(term.name);
+        case LanguageTermKind::Least:
+            return "'0'";
+        case LanguageTermKind::Greatest:
+            return "'1'";
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
+            break;
+    }
+    std::vector<std::string> operands;
+    for (const LanguageTerm& operand : term.operands) operands.push_back(tptpTerm(operand));
+    return tptpOperation(term.kind == LanguageTermKind::Join, operands);
+}
+
+TptpRelation tptpRelation(const LanguageRelation& relation) {
+    if (relation.kind == RelationKind::GreaterEqual) {
+        return {tptpTerm(relation.rhs), tptpTerm(relation.lhs), false};
+    }
+    return {tptpTerm(relation.lhs), tptpTerm(relation.rhs), relation.kind == RelationKind::Equal};
+}
+
 template <typename Notation>
 ExportInequality sidesOf(const json& inequality, Notation notation) {
     return {notation(termOf(inequality.at("lhs"))), notation(termOf(inequality.at("rhs")))};
@@ -129,4 +153,12 @@ std::string languageTexDocument(const json& evidence,
     for (const json& premise : model.at("premises")) premises.push_back(sidesOf(premise, texTerm));
     return texCountermodelOf(lattice, names, premises, sidesOf(model.at("conclusion"), texTerm),
                              source, positions);
+}
+
+std::string languageTptpProblem(const LanguageSentence& sentence, const ExportSource& source) {
+    std::vector<TptpRelation> premises;
+    for (const LanguageRelation& premise : sentence.premises) {
+        premises.push_back(tptpRelation(premise));
+    }
+    return tptpProblemOf(premises, tptpRelation(sentence.conclusion), source, sentence.bounded);
 }

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "evidence/evidence_exports.hpp"
 #include "evidence/finite_lattice.hpp"
+#include "input/sentence_language.hpp"
 
 // The lattice of a countermodel of the document, from its join and meet tables.
 FiniteLattice countermodelLattice(const nlohmann::json& countermodel);
@@ -25,3 +27,8 @@ std::string languageSageScript(const nlohmann::json& evidence);
 // empty; for a holding one the derivation as numbered steps with their rules.
 std::string languageTexDocument(const nlohmann::json& evidence,
                                 const std::vector<std::pair<double, double>>& positions = {});
+
+// The sentence as one first-order problem, in the user's names and terms: an equation is one
+// formula, as a premise and as the conjecture; a bounded sentence gets the constants '0' and '1'
+// with their axioms.
+std::string languageTptpProblem(const LanguageSentence& sentence, const ExportSource& source);

@@ -277,15 +277,40 @@ std::string variablesLines(const LanguageTranslation& translation) {
     return lines;
 }
 
-// The name line holds no comment sign, no Ctrl-Z (which would end the data file) and no other
-// control character, and it fits a line.
-std::string nameLine(std::string name) {
-    for (char& c : name) {
-        if (c == '{') c = '(';
+// Text for one line of a data file: no Ctrl-Z (which would end the data file), no line end and
+// no other control character.
+std::string lineText(std::string text) {
+    for (char& c : text) {
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     }
-    if (name.size() > 200) name.resize(200);
-    return name;
+    return text;
+}
+
+// The text cut to at most length bytes, never inside a UTF-8 character.
+std::string cutText(std::string text, std::size_t length) {
+    if (text.size() <= length) return text;
+    std::size_t end = length;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+// The name line holds no comment sign and no control character, and it fits a line. The parts
+// of an equation are named apart: a file of both is read by the dialogue up to the first, and
+// the name is what tells which one it decided.
+constexpr std::size_t kNameBudget = 200;
+std::string nameLine(const LanguageSentence& sentence, std::size_t part, std::size_t parts,
+                     const LanguageRelation& inequality) {
+    std::string suffix;
+    if (parts > 1) {
+        const std::string count = std::to_string(part + 1) + " of " + std::to_string(parts);
+        suffix =
+            " (part " + count + ": " + languageRelationText(inequality, sentence.spelling) + ")";
+        if (suffix.size() > kNameBudget / 2) suffix = " (part " + count + ")";
+    }
+    std::string name = lineText(languageSentenceName(sentence));
+    std::replace(name.begin(), name.end(), '{', '(');
+    return cutText(std::move(name), kNameBudget - suffix.size()) + suffix;
 }
 
 std::string limitMessage(const LanguageTranslation& translation, long long variables,
@@ -494,7 +519,8 @@ LanguageTranslation translateWithinLimits(const LanguageSentence& sentence) {
             translation.limitError = limitMessage(translation, withDefinitions + count.auxiliaries,
                                                   count.reduced, count.capped());
         }
-        engine.dataFile = std::string("\\name\r\n") + nameLine(languageSentenceName(sentence)) +
+        engine.dataFile = std::string("\\name\r\n") +
+                          nameLine(sentence, c, conclusions.size(), conclusion.user) +
                           "\r\n\\variables\r\n" + variables + "\\premises\r\n";
         for (const EnginePremise& premise : engine.premises) {
             engine.dataFile += premise.text + "\r\n";
@@ -518,7 +544,7 @@ std::string convertedText(const LanguageSentence& sentence,
     for (std::size_t s = 0; s < parts; ++s) {
         const EngineSentence& engine = translation.sentences[s];
         if (s > 0) text += "\r\n";
-        text += "{ " + languageSentenceName(sentence) + " }\r\n";
+        text += "{ " + lineText(languageSentenceName(sentence)) + " }\r\n";
         if (parts > 1) {
             text += "{ part " + std::to_string(s + 1) + " of " + std::to_string(parts) + ": " +
                     languageRelationText(engine.userConclusion, sentence.spelling) +

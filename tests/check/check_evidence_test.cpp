@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "check/check_support.hpp"
+#include "evidence/evidence_exports.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -159,31 +161,148 @@ TEST(CheckEvidence, AVerdictWithoutACountermodelStands) {
     }
 }
 
-// A data file's sentences, and a sentence of the language, as first-order problems: the lattice
-// axioms, each premise in its two forms, the conclusion as the conjecture.
-TEST(ConvertToTptp, EverySentenceBecomesAProblem) {
+// A prover reads one problem and proves the disjunction of its conjectures: every sentence is a
+// problem of its own with one conjecture, several go into a folder, a file each, named as the
+// evidence is, and are refused on standard output.
+TEST(ConvertToTptp, EverySentenceBecomesAProblemOfItsOwn) {
     ScratchDirectory scratch;
     const fs::path data = scratch.path / "two.txt";
     std::ofstream(data, std::ios::binary) << kTwoSentences;
-    const CommandRun run = runCommand({"convert", "--to", "tptp", data.string()});
+    const CommandRun refused = runCommand({"convert", "--to", "tptp", data.string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, data.string() +
+                               ": error: 2 sentences, and a prover reads one problem at a time: "
+                               "give --output-dir DIR for a file of each\n");
+    const fs::path folder = scratch.path / "problems";
+    const CommandRun run =
+        runCommand({"convert", "--to", "tptp", "--output-dir", folder.string(), data.string()});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string first = readText(folder / "two@1.p");
+    const std::string second = readText(folder / "two@2.p");
     for (std::string_view part :
-         {"% The sentence Join bound (", "% The sentence Modular law (",
-          "fof(meet_absorbs_join, axiom, ![X,Y]: m(X,j(X,Y)) = X).\n",
-          "fof(premise_2, hypothesis, j('b','c') = 'c').\n",
-          "fof(premise_2_as_meet, hypothesis, m('b','c') = 'b').\n",
-          "fof(conclusion, conjecture, j(j('a','b'),'c') = 'c').\n",
-          "fof(conclusion, conjecture, j(m(j('a','b'),'c'),j('a',m('b','c'))) = "
-          "j('a',m('b','c'))).\n"}) {
-        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+         {"% The sentence Join bound (" + data.string() + ", line 1), written by lattice-horn.\n",
+          std::string("the hypotheses exactly when the sentence holds in all lattices.\n"),
+          std::string("fof(meet_absorbs_join, axiom, ![X,Y]: m(X,j(X,Y)) = X).\n"),
+          std::string("fof(premise_2, hypothesis, j('b','c') = 'c').\n"),
+          std::string("fof(premise_2_as_meet, hypothesis, m('b','c') = 'b').\n"),
+          std::string("fof(conclusion, conjecture, j(j('a','b'),'c') = 'c').\n")}) {
+        EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
     }
-    const CommandRun language = runCommand({"convert", "--to", "tptp", "x <= y => x*z <= y*z"});
-    ASSERT_EQ(language.status, 0) << language.err;
-    EXPECT_NE(language.out.find("fof(conclusion, conjecture, j(m('x','z'),m('y','z')) = "
-                                "m('y','z')).\n"),
+    EXPECT_NE(second.find("% The sentence Modular law (" + data.string() + ", line 11)"),
               std::string::npos)
-        << language.out;
+        << second;
+    EXPECT_NE(second.find("fof(conclusion, conjecture, j(m(j('a','b'),'c'),j('a',m('b','c'))) = "
+                          "j('a',m('b','c'))).\n"),
+              std::string::npos)
+        << second;
+    for (const std::string* problem : {&first, &second}) {
+        EXPECT_EQ(countOf(*problem, ", conjecture,"), 1u) << *problem;
+    }
     EXPECT_EQ(runCommand({"convert", "--to", "pdf", data.string()}).status, 2);
+    EXPECT_EQ(runCommand({"convert", "--output-dir", folder.string(), data.string()}).status, 2);
+}
+
+// A sentence of the language in its own names and terms: an equation is one formula, as a
+// premise and as the conjecture, and 0 and 1 are constants with their axioms.
+TEST(ConvertToTptp, ASentenceOfTheLanguageIsOneProblemInItsOwnTerms) {
+    struct TptpCase {
+        std::string sentence;
+        std::vector<std::string> lines;  // each a whole line of the problem
+        std::vector<std::string> absent;
+    };
+    const TptpCase kCases[] = {
+        {"x <= y => x*z <= y*z",
+         {"fof(premise_1, hypothesis, j('x','y') = 'y').",
+          "fof(premise_1_as_meet, hypothesis, m('x','y') = 'x').",
+          "fof(conclusion, conjecture, j(m('x','z'),m('y','z')) = m('y','z'))."},
+         {"least"}},
+        {"x*y = x",
+         {"fof(conclusion, conjecture, m('x','y') = 'x').",
+          "% The sentence x*y = x (<command line>, line 1), written by lattice-horn."},
+         {"bounded"}},
+        {"Substitution: x = y => x*z + w = y*z + w",
+         {"fof(premise_1, hypothesis, 'x' = 'y').",
+          "fof(conclusion, conjecture, j(m('x','z'),'w') = j(m('y','z'),'w'))."},
+         {"premise_1_as_meet"}},
+        {"x_1 >= y*x_1", {"fof(conclusion, conjecture, j(m('y','x_1'),'x_1') = 'x_1')."}, {}},
+        {"x*0 = 0",
+         {"% the hypotheses exactly when the sentence holds in all bounded lattices.",
+          "% '0' is the least element and '1' the greatest.",
+          "fof(least, axiom, ![X]: m('0',X) = '0').", "fof(greatest, axiom, ![X]: j('1',X) = '1').",
+          "fof(conclusion, conjecture, m('x','0') = '0')."},
+         {}},
+        {"b' <= b' + c",
+         {"fof(conclusion, conjecture, j('b\\'',j('b\\'','c')) = j('b\\'','c'))."},
+         {}},
+    };
+    for (const TptpCase& test : kCases) {
+        SCOPED_TRACE(test.sentence);
+        const CommandRun run = runCommand({"convert", "--to", "tptp", test.sentence});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(countOf(run.out, ", conjecture,"), 1u) << run.out;
+        for (const std::string& line : test.lines) {
+            EXPECT_NE(("\n" + run.out).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                                    << run.out;
+        }
+        for (const std::string& part : test.absent) {
+            EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+        }
+    }
+}
+
+// A quoted constant holds printable ASCII only: every other byte, and "#", is written as #xx, so
+// that two names never become one constant.
+TEST(ConvertToTptp, EveryNameIsAConstantOfItsOwn) {
+    EXPECT_EQ(tptpConstant("x"), "'x'");
+    EXPECT_EQ(tptpConstant("b'\\"), "'b\\'\\\\'");
+    EXPECT_EQ(tptpConstant("x\xe2\x82\x81"), "'x#e2#82#81'");
+    EXPECT_EQ(tptpConstant("x#e2"), "'x#23e2'");
+    EXPECT_EQ(tptpConstant("a\tb"), "'a#09b'");
+}
+
+// Each problem of a sentence file names the sentence's own line; an error points at the faulty
+// line, with the check mode's hint for a data file; the file converted is never written over.
+TEST(ConvertToTptp, ProblemsAndErrorsNameTheirLines) {
+    ScratchDirectory scratch;
+    const fs::path laws = scratch.path / "laws.txt";
+    std::ofstream(laws, std::ios::binary) << "# two laws\nx <= x\n\nJoin: x <= \\\n  x + y\n";
+    const fs::path folder = scratch.path / "out";
+    ASSERT_EQ(
+        runCommand({"convert", "--to", "tptp", "--output-dir", folder.string(), laws.string()})
+            .status,
+        0);
+    EXPECT_NE(readText(folder / "laws@1.p").find("(" + laws.string() + ", line 2)"),
+              std::string::npos);
+    EXPECT_NE(
+        readText(folder / "laws@2.p").find("% The sentence Join (" + laws.string() + ", line 4)"),
+        std::string::npos);
+
+    const fs::path bad = scratch.path / "bad.txt";
+    std::ofstream(bad, std::ios::binary) << "notes\r\n\\name\r\nBad\r\n\\variables\r\na b\r\n"
+                                            "\\premises\r\na<b\r\na<c\r\n\\conclusion\r\na<b\r\n"
+                                            "\\end\r\n";
+    const CommandRun data = runCommand({"convert", "--to", "tptp", bad.string()});
+    EXPECT_EQ(data.status, 2);
+    EXPECT_EQ(data.err, bad.string() +
+                            ":8: error: 46: Invalid variable reference (hint: \"c\" "
+                            "is not a declared variable)\n");
+    std::ofstream(laws, std::ios::binary) << "x <= x\nx <= (y\n";
+    const CommandRun language = runCommand({"convert", "--to", "tptp", laws.string()});
+    EXPECT_EQ(language.status, 2);
+    EXPECT_EQ(language.out, "");
+    EXPECT_EQ(language.err, laws.string() +
+                                ":2:6: error: unbalanced parentheses: this \"(\" is "
+                                "not closed\nx <= (y\n     ^\n");
+
+    const fs::path law = scratch.path / "law.p";
+    std::ofstream(law, std::ios::binary) << "x <= x\n";
+    const CommandRun over = runCommand(
+        {"convert", "--to", "tptp", "--output-dir", scratch.path.string(), law.string()});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_EQ(over.err, law.string() + ": error: would overwrite the file converted\n");
+    EXPECT_EQ(readText(law), "x <= x\n");
 }
 
 }  // namespace

@@ -18,11 +18,6 @@ void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 TEST(LanguageCheck, CommandLineSentencesAreDecidedInOrderAndAnErrorPoints) {
     const CommandRun run =
         runCommand({"check", "-e", "x*(y+z) <= x*y + x*z", "-e", "x*0 = 0", "-e", "a v b <= c",
@@ -157,28 +152,106 @@ TEST(LanguageCheck, ConvertPrintsTheDataFilesWithTheNamesAbove) {
               "{ Meet }\r\n"
               "{ part 1 of 2: x_1 <= x_1*y; the equation holds when every part holds }\r\n"
               "{ v1 is x_1 }\r\n"
-              "\\name\r\nMeet\r\n\\variables\r\nv1 y\r\n\\premises\r\n\\conclusion\r\n"
-              "v1<v1*y\r\n\\end\r\n"
+              "\\name\r\nMeet (part 1 of 2: x_1 <= x_1*y)\r\n\\variables\r\nv1 y\r\n"
+              "\\premises\r\n\\conclusion\r\nv1<v1*y\r\n\\end\r\n"
               "\r\n"
               "{ Meet }\r\n"
               "{ part 2 of 2: x_1*y <= x_1; the equation holds when every part holds }\r\n"
               "{ v1 is x_1 }\r\n"
-              "\\name\r\nMeet\r\n\\variables\r\nv1 y\r\n\\premises\r\n\\conclusion\r\n"
-              "v1*y<v1\r\n\\end\r\n");
-    // What convert makes is a data file that check reads as such.
+              "\\name\r\nMeet (part 2 of 2: x_1*y <= x_1)\r\n\\variables\r\nv1 y\r\n"
+              "\\premises\r\n\\conclusion\r\nv1*y<v1\r\n\\end\r\n");
+    // What convert makes is a data file that check reads as such; each part says which it is.
     ScratchDirectory scratch;
     const fs::path converted = scratch.path / "converted.txt";
     writeText(converted, run.out);
     EXPECT_EQ(runCommand({"check", converted.string()}).out,
-              converted.string() + ":4: does not hold: Meet\n" + converted.string() +
-                  ":16: holds: Meet\n");
+              converted.string() + ":4: does not hold: Meet (part 1 of 2: x_1 <= x_1*y)\n" +
+                  converted.string() + ":16: holds: Meet (part 2 of 2: x_1*y <= x_1)\n");
     const CommandRun wrong = runCommand({"convert", "a <= (b"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.err,
               "<command line>:1:6: error: unbalanced parentheses: this \"(\" is not closed\n"
               "a <= (b\n"
               "     ^\n");
-    EXPECT_EQ(runCommand({"convert", converted.string()}).status, 2);
+    const CommandRun again = runCommand({"convert", converted.string()});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.err,
+              converted.string() + ": error: a data file already (it has a \\name line)\n");
+}
+
+// Names of up to 4 letters and digits are data-file names and stay; longer ones, and those with
+// "_" or "'", get internal names. Whatever a sentence's name holds, the data file has it on its
+// one name line, and a name too long for a line is cut short of its part.
+TEST(LanguageCheck, ConvertKeepsWhatADataFileCanHold) {
+    struct NameCase {
+        std::string sentence;
+        std::string expected;  // a piece of the output
+    };
+    const std::string longName(300, 'n');
+    const std::string suffix = " (part 2 of 2: y <= x)";
+    std::string euros;  // 3 bytes each: the budget left for the name ends inside one
+    for (int k = 0; k < 100; ++k) euros += "\u20ac";
+    const NameCase kCases[] = {
+        {"abcd <= abcd*Z9", "\\variables\r\nabcd Z9\r\n"},
+        {"abcde <= abcd",
+         "{ v1 is abcde }\r\n\\name\r\nabcde <= abcd\r\n\\variables\r\nv1 abcd\r\n"},
+        {"b' <= b'", "{ v1 is b' }\r\n"},
+        {"a\x1a"
+         "b{c}\nd: x <= y",
+         "{ a b{c} d }\r\n\\name\r\na b(c} d\r\n\\variables\r\n"},
+        {longName + ": x = y", "\\name\r\n" + std::string(200 - suffix.size(), 'n') + suffix},
+        {euros + ": x = y", "\\name\r\n" + euros.substr(0, (200 - suffix.size()) / 3 * 3) + suffix},
+    };
+    ScratchDirectory scratch;
+    for (const NameCase& test : kCases) {
+        SCOPED_TRACE(test.sentence);
+        const CommandRun run = runCommand({"convert", test.sentence});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(test.expected), std::string::npos) << run.out;
+        // A line of the data file ends only at CR LF, and no Ctrl-Z ends the file early.
+        EXPECT_EQ(run.out.find_first_of(std::string("\x1a\n", 2)), run.out.find('\n'));
+        const fs::path converted = scratch.path / "converted.txt";
+        writeText(converted, run.out);
+        const CommandRun checked = runCommand({"check", converted.string()});
+        EXPECT_NE(checked.status, 2) << checked.out;
+        EXPECT_EQ(checked.out.find("error"), std::string::npos) << checked.out;
+    }
+}
+
+// What cannot be converted gets one error line and status 2, never an abort: a folder, a file
+// that cannot be read, a path of no file (which is no sentence either), a file without a
+// sentence; a control character of the input is shown as an escape.
+TEST(LanguageCheck, ConvertRefusesWhatItCannotRead) {
+    ScratchDirectory scratch;
+    const std::string folder = scratch.path.string();
+    const fs::path comments = scratch.path / "comments.txt";
+    writeText(comments, "# nothing but a note\n");
+    const std::string missing = (scratch.path / "missing.txt").string();
+    const std::pair<std::string, std::string> kCases[] = {
+        {folder, folder + ": error: cannot read the file: it is a folder\n"},
+        {"/proc/self/mem", "/proc/self/mem: error: cannot read the file: Input/output error\n"},
+        {missing, missing + ": error: cannot read the file: No such file or directory (and it "
+                            "is no sentence either)\n"},
+        {"laws.txt",
+         "laws.txt: error: cannot read the file: No such file or directory (and it "
+         "is no sentence either)\n"},
+        {comments.string(), comments.string() + ": error: no sentence\n"},
+        {"x/\\y <= (x",
+         "<command line>:1:9: error: unbalanced parentheses: this \"(\" is not "
+         "closed\nx/\\y <= (x\n        ^\n"},
+        {"N\x1b[31m: x <= (y",
+         "<command line>:1:14: error: unbalanced parentheses: this \"(\" "
+         "is not closed\nN\\x1b[31m: x <= (y\n             ^\n"},
+    };
+    for (const auto& [argument, error] : kCases) {
+        for (const char* format : {"data", "tptp"}) {
+            SCOPED_TRACE(argument + " " + format);
+            const CommandRun run = runCommand({"convert", "--to", format, argument});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, error);
+        }
+    }
 }
 
 }  // namespace

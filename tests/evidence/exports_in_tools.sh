@@ -6,7 +6,11 @@
 #             holds, the conclusion fails) pass;
 #   pdflatex  compiles the .tex files of a failing and a holding example, and of a failing and a
 #             holding sentence of the language, on their own;
-#   eprover   proves the first-order problem of every holding example.
+#   eprover   proves the first-order problem of every holding example and of laws of the
+#             language (an equation, a bounded law), and proves none of the problems of
+#             non-laws: not the textbook's non-laws (a file of each), not an equation that
+#             holds in one direction only, within a few seconds of the prover's time each (a
+#             problem that runs its conjectures together is proved at once).
 # Usage: exports_in_tools.sh TOOL PROGRAM EXAMPLES-FOLDER
 set -euo pipefail
 tool=$1
@@ -59,18 +63,40 @@ pdflatex)
     done
     ;;
 eprover)
+    prove() {  # PROBLEM SECONDS: prints the prover's status
+        { eprover --auto -s --cpu-limit="$2" "$1" 2>/dev/null || true; } | sed -n "s/^# SZS status //p"
+    }
     proved=0
     for example in "$examples"/*.txt; do
         head -1 "$example" | grep -q '^Expected verdict: holds' || continue
         "$program" convert --to tptp "$example" >"$work/problem.p"
-        if ! eprover --auto -s --cpu-limit=120 "$work/problem.p" | grep -q 'SZS status Theorem'; then
+        if [ "$(prove "$work/problem.p" 120)" != Theorem ]; then
             echo "not proved: $example"
             exit 1
         fi
         proved=$((proved + 1))
     done
     [ "$proved" -ge 5 ] || { echo "only $proved holding examples"; exit 1; }
-    echo "proved $proved problems"
+    for law in 'x*(x + y) = x' 'x*0 = 0' 'x <= y, y <= x => x = y'; do
+        "$program" convert --to tptp "$law" >"$work/law.p"
+        [ "$(prove "$work/law.p" 120)" = Theorem ] || { echo "not proved: $law"; exit 1; }
+        proved=$((proved + 1))
+    done
+    "$program" convert --to tptp --output-dir "$work/non-laws" \
+        "$examples/sentences/non-laws.txt"
+    "$program" convert --to tptp 'x*y = x' >"$work/non-laws/half-law.p"
+    refuted=0
+    for problem in "$work"/non-laws/*.p; do
+        status=$(prove "$problem" 5)
+        if [ "$status" = Theorem ]; then
+            echo "a non-law proved: $problem"
+            cat "$problem"
+            exit 1
+        fi
+        refuted=$((refuted + 1))
+    done
+    [ "$refuted" -eq 5 ] || { echo "only $refuted non-laws"; exit 1; }
+    echo "proved $proved problems, none of $refuted non-laws"
     ;;
 *)
     echo "unknown tool $tool" >&2
