@@ -655,6 +655,14 @@ py::object partFault(py::bytes part) {
     return py::none();
 }
 
+// The name and the number of premises of the sentence a text reads as; None when it reads as
+// none (its fault is reported where it is decided).
+py::object sentenceShape(py::bytes text) {
+    const LanguageParse parse = parseLanguageSentence(std::string(text));
+    if (!parse.ok) return py::none();
+    return py::make_tuple(pythonText(parse.sentence.name), parse.sentence.premises.size());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
@@ -662,6 +670,7 @@ PYBIND11_MODULE(_core, module) {
     module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
                py::arg("reading"), py::arg("evidence"), py::arg("search_limit"));
     module.def("part_fault", &partFault, py::arg("part"));
+    module.def("sentence_shape", &sentenceShape, py::arg("text"));
     module.def("decide_many", &decideMany, py::arg("sentences"), py::arg("sentence_type"),
                py::arg("prepare"), py::arg("finish"), py::arg("evidence"), py::arg("search_limit"),
                py::arg("jobs"));

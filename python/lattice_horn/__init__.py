@@ -85,6 +85,8 @@ def _input(sentence, premises, conclusion, name):
         return _Input(_as_bytes(sentence), b"<string>", 0, sentence, "text")
     if conclusion is None:
         raise TypeError("decide() needs a sentence, or a conclusion (and premises)")
+    if name is not None:
+        name = _as_text(_as_bytes(name))
     text, parts = _language_text(premises or [], conclusion, name)
     # Each part is one relation, so that joined they make the sentence given, and no other.
     for _, what, part in parts:
@@ -93,6 +95,15 @@ def _input(sentence, premises, conclusion, name):
             message, column, hint = fault
             raise SentenceError("%s, column %d: %s" % (what, column, message), None, column, hint,
                                 part)
+    # And joined, they read as the sentence of this name and these premises: a part that a
+    # reading of its own takes for something else (a quantifier, a name) is refused too.
+    shape = _core.sentence_shape(_as_bytes(text))
+    given = ("" if name is None else name.strip(" \t"), len(premises or []))
+    if shape is not None and tuple(shape) != given:
+        raise SentenceError(
+            "joined, the name and the parts read as another sentence: named %r with %d "
+            "premise(s), where %r with %d were given" % (tuple(shape) + given), None, None, "",
+            text)
     return _Input(_as_bytes(text), b"<string>", 0, text, "parts", parts)
 
 

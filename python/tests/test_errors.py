@@ -326,6 +326,19 @@ def test_a_part_given_on_its_own_is_one_relation(part, given_as, column, message
         lattice_horn.verify(arguments, lattice_horn.decide("x <= y, y <= z => x <= z"))
 
 
+def test_parts_that_a_reading_of_their_own_takes_for_something_else():
+    # A quantifier prefix is read as one where the sentence begins, and as a name elsewhere.
+    with pytest.raises(lattice_horn.SentenceError):
+        lattice_horn.decide(premises=["x <= y"], conclusion="forall x, y: y <= x")
+    for name in ["forall x", "\u2200x,y", " Meet ", b"Meet"]:
+        try:
+            result = lattice_horn.decide(premises=["a <= b"], conclusion="a*b = a", name=name)
+        except lattice_horn.SentenceError:
+            continue
+        text = name.decode() if isinstance(name, bytes) else name
+        assert (result.name, result.holds) == (text.strip(), True)
+
+
 def test_a_name_given_apart_holds_no_comment_sign():
     for name in ["a # b", "a % b", "a: b", "a\nb"]:
         with pytest.raises(lattice_horn.SentenceError, match="^a name holds no colon"):
