@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "base/interruption.hpp"
@@ -176,6 +177,57 @@ TEST(CheckRun, AnyNumberOfJobsCutsTheStreamAsOneJob) {
     const CommandRun one = runCommand(arguments);
     arguments[2] = "6";
     EXPECT_EQ(runCommand(arguments).out, one.out);
+}
+
+// The places where cutting a stream into blocks can lose count of its lines, each in a stream of
+// enough sentences that the jobs cut it in blocks: a Ctrl-Z right after "\\end" with text after
+// it, and a "\\name" that ends at the last of the 255 characters kept of its line (or just past).
+TEST(CheckRun, LineNumbersAtTheEdgesOfBlocksAreThoseOfOneJob) {
+    auto sentence = [](int n, std::string_view nameLine = "\\name") {
+        return std::string(nameLine) + "\r\nN" + std::to_string(n) +
+               "\r\n\\variables\r\na b\r\n\\premises\r\na<b\r\n\\conclusion\r\na<b\r\n\\end";
+    };
+    const std::string nameAt255 = std::string(250, 'x') + "\\name";
+    const std::string namePast255 = std::string(251, 'x') + "\\name";
+    struct Case {
+        std::string_view nameLine;  // of the fourth sentence
+        std::string after;          // what follows its "\\end", up to the fifth
+        std::string lines;          // the lines of the fourth, fifth and sixth results at one job
+    };
+    const Case kCases[] = {
+        {"\\name", "\x1a\r\ntext\r\n",
+         ":36: error: a Ctrl-Z (character 26) with text after it: the dialogue would end the file "
+         "here\n:38: holds: N5\n:47: holds: N6\n"},
+        {"\\name", "\x1a\n\x1a\r\n",
+         ":36: error: a Ctrl-Z (character 26) with text after it: the dialogue would end the file "
+         "here\n:38: holds: N5\n:47: holds: N6\n"},
+        {"\\name", "\x1a\rtext\r\n",
+         ":36: error: a Ctrl-Z (character 26) with text after it: the dialogue would end the file "
+         "here\n:38: holds: N5\n:47: holds: N6\n"},
+        {nameAt255, "\r\n", ":28: holds: N4\n:37: holds: N5\n:46: holds: N6\n"},
+        {namePast255, "\r\n", ":37: holds: N5\n:46: holds: N6\n"},
+    };
+    for (const Case& c : kCases) {
+        // The same sentence as the second, read before any block, and as the fourth, in one.
+        for (const int special : {2, 4}) {
+            std::string stream;
+            for (int n = 1; n <= 40; ++n) {
+                stream += n == special ? sentence(n, c.nameLine) + c.after : sentence(n) + "\r\n";
+            }
+            const CommandRun one = runCommand({"check", "-j", "1", "-"}, stream);
+            if (special == 4) {
+                const std::string expected = "-:1: holds: N1\n-:10: holds: N2\n-:19: holds: N3\n-" +
+                                             std::regex_replace(c.lines, std::regex("\n:"), "\n-:");
+                EXPECT_TRUE(one.out.starts_with(expected)) << one.out;
+            }
+            for (const char* jobs : {"2", "3"}) {
+                EXPECT_EQ(runCommand({"check", "-j", jobs, "-"}, stream).out, one.out) << jobs;
+                PieceBuffer pieces(stream, 7);
+                std::istream piped(&pieces);
+                EXPECT_EQ(runCommandOn({"check", "-j", jobs, "-"}, piped).out, one.out) << jobs;
+            }
+        }
+    }
 }
 
 // The bytes the dialogue writes into the details file at the given level for one data file.

@@ -36,6 +36,8 @@ TEST(LanguageCheck, CommandLineSentencesAreDecidedInOrderAndAnErrorPoints) {
               "<command line>:1:7: error: unknown character \"\\x1b\"\n"
               "\ta <= \\x1b\n"
               "\t     ^\n");
+    // A lone -e shows its number too: the place of a sentence given on the command line.
+    EXPECT_EQ(runCommand({"check", "-e", "a <= a"}).out, "<command line>:1: holds: a <= a\n");
     EXPECT_EQ(runCommand({"check", "-e", "a <= a"}).status, 0);
     EXPECT_EQ(runCommand({"check", "-e", "a <= b"}).status, 1);
     EXPECT_EQ(runCommand({"check"}).status, 2);
@@ -91,6 +93,19 @@ TEST(LanguageCheck, ADataFileStaysADataFileAlsoFromStandardInput) {
     // A keyword that is not first on its line is no mark of a data file: here a meet.
     EXPECT_EQ(runCommand({"check", "-"}, "x /\\end <= x\nx <= x \\\n/\\premises\n").out,
               "-:1: holds: x /\\ end <= x\n-:2: does not hold: x <= x /\\ premises\n");
+}
+
+// 52 names of four characters make a variables line of 259: the data file that the sentence
+// becomes spreads them over lines that its reader takes whole.
+TEST(LanguageCheck, ASentenceOfFiftyTwoVariablesIsDecided) {
+    std::string meet;
+    for (int k = 1; k <= 52; ++k) {
+        if (k > 1) meet += "*";
+        meet += "ab" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+    }
+    const CommandRun run = runCommand({"check", "-e", meet + " <= ab52", "-e", "ab01 <= " + meet});
+    EXPECT_EQ(run.out, "<command line>:1: holds: " + meet +
+                           " <= ab52\n<command line>:2: does not hold: ab01 <= " + meet + "\n");
 }
 
 TEST(LanguageCheck, EvidenceIsInTheUsersWords) {

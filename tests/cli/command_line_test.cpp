@@ -194,6 +194,11 @@ TEST(CheckCommand, ASummaryEndsARunOfSeveralSentences) {
     const CommandRun many = runCommand({"check", "-j", "3", "-"}, thousands);
     EXPECT_EQ(many.err, "2,000 sentences: 1,000 hold, 1,000 do not hold, 0 errors\n");
     EXPECT_EQ(many.status, 1);
+    std::string hundred;
+    for (int i = 0; i < 50; ++i) hundred += kHolds + kDoesNotHold;
+    EXPECT_EQ(runCommand({"check", "-"}, hundred).err,
+              "100 sentences: 50 hold, 50 do not hold, 0 errors\n")
+        << "no separator before three digits";
     EXPECT_EQ(runCommand({"check", "-", "-"}, kHolds).err,
               "2 sentences: 1 holds, 0 do not hold, 1 error\n")
         << "a file that holds no sentence counts as an error";
