@@ -1,0 +1,23 @@
+# cmake -DREADELF=... -DBINARIES="a;b" -P search_paths.cmake: fails when a binary's RPATH or
+# RUNPATH holds an empty or relative entry, which the loader reads against the working folder.
+foreach(binary IN LISTS BINARIES)
+  execute_process(COMMAND ${READELF} -d ${binary} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${READELF} could not read ${binary}")
+  endif()
+  string(REGEX MATCHALL "(RPATH|RUNPATH)[^\n]*\\[[^]\n]*\\]" entries "${dynamic}")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE ".*\\[([^]]*)\\]" "\\1" paths "${entry}")
+    # An empty entry between colons, or at either end, is the working folder too.
+    string(REPLACE ":" ";" folders "${paths}")
+    if(paths MATCHES "^:|:$|::" OR paths STREQUAL "")
+      message(FATAL_ERROR "${binary}: an empty search path in [${paths}]")
+    endif()
+    foreach(folder IN LISTS folders)
+      if(NOT folder MATCHES "^(/|\\$ORIGIN)")
+        message(FATAL_ERROR "${binary}: the relative search path '${folder}' in [${paths}]")
+      endif()
+    endforeach()
+  endforeach()
+  message(STATUS "${binary}: ${entries}")
+endforeach()
