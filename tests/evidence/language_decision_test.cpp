@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -183,52 +182,86 @@ TEST(LanguageDecision, TheCountOfTheTranslationIsTheEnginesOwn) {
     }
 }
 
-// The element of a term under an assignment of its variables; 0 and 1 are the least and the
-// greatest element, as in the lattices of the list.
-int elementOf(const LanguageTerm& term, const FiniteLattice& lattice,
-              const std::map<std::string, int>& valueOf) {
-    switch (term.kind) {
-        case LanguageTermKind::Variable:
-            return valueOf.at(term.name);
-        case LanguageTermKind::Least:
-            return 0;
-        case LanguageTermKind::Greatest:
-            return lattice.size - 1;
-        case LanguageTermKind::Meet:
-        case LanguageTermKind::Join:
-            break;
+// A sentence's terms as nodes, operands before the terms they are in, and its inequalities:
+// quick to evaluate under every assignment of a lattice.
+struct FlatNode {
+    LanguageTermKind kind = LanguageTermKind::Variable;
+    int variable = -1;          // for a variable: its index in the sentence's variables
+    std::vector<int> operands;  // for a meet or a join: node indices
+};
+struct FlatSentence {
+    std::vector<FlatNode> nodes;
+    std::vector<std::pair<int, int>> premises;    // every inequality of every premise
+    std::vector<std::pair<int, int>> conclusion;  // one, or two for an equation
+};
+
+int flatten(const LanguageTerm& term, const LanguageSentence& sentence, FlatSentence& flat) {
+    FlatNode node;
+    node.kind = term.kind;
+    for (const LanguageTerm& operand : term.operands) {
+        node.operands.push_back(flatten(operand, sentence, flat));
     }
-    int element = elementOf(term.operands[0], lattice, valueOf);
-    for (std::size_t k = 1; k < term.operands.size(); ++k) {
-        const int other = elementOf(term.operands[k], lattice, valueOf);
-        element = term.kind == LanguageTermKind::Meet ? lattice.meet(element, other)
-                                                      : lattice.join(element, other);
+    if (term.kind == LanguageTermKind::Variable) {
+        const auto at = std::find(sentence.variables.begin(), sentence.variables.end(), term.name);
+        node.variable = static_cast<int>(at - sentence.variables.begin());
     }
-    return element;
+    flat.nodes.push_back(std::move(node));
+    return static_cast<int>(flat.nodes.size()) - 1;
+}
+
+FlatSentence flatSentence(const LanguageSentence& sentence) {
+    FlatSentence flat;
+    auto add = [&](const LanguageRelation& relation, std::vector<std::pair<int, int>>& to) {
+        for (const LanguageRelation& inequality : inequalitiesOf(relation)) {
+            const int lhs = flatten(inequality.lhs, sentence, flat);
+            to.emplace_back(lhs, flatten(inequality.rhs, sentence, flat));
+        }
+    };
+    for (const LanguageRelation& premise : sentence.premises) add(premise, flat.premises);
+    add(sentence.conclusion, flat.conclusion);
+    return flat;
 }
 
 // Whether some assignment in the lattice makes every premise hold and the conclusion fail, tried
-// one by one.
-bool refutedIn(const FiniteLattice& lattice, const LanguageSentence& sentence) {
-    const std::size_t variables = sentence.variables.size();
-    std::vector<int> values(variables, 0);
-    auto holds = [&](const LanguageRelation& relation, const std::map<std::string, int>& valueOf) {
-        for (const LanguageRelation& inequality : inequalitiesOf(relation)) {
-            if (!lattice.below(elementOf(inequality.lhs, lattice, valueOf),
-                               elementOf(inequality.rhs, lattice, valueOf)))
-                return false;
-        }
-        return true;
+// one by one; 0 and 1 are the least and the greatest element, as in the lattices of the list.
+bool refutedIn(const FiniteLattice& lattice, const FlatSentence& flat, std::size_t variables) {
+    std::vector<int> assignment(variables, 0);
+    std::vector<int> values(flat.nodes.size(), 0);
+    auto holds = [&](const std::pair<int, int>& inequality) {
+        return lattice.below(values[static_cast<std::size_t>(inequality.first)],
+                             values[static_cast<std::size_t>(inequality.second)]);
     };
     for (;;) {
-        std::map<std::string, int> valueOf;
-        for (std::size_t v = 0; v < variables; ++v) valueOf[sentence.variables[v]] = values[v];
-        if (std::all_of(sentence.premises.begin(), sentence.premises.end(),
-                        [&](const LanguageRelation& premise) { return holds(premise, valueOf); }) &&
-            !holds(sentence.conclusion, valueOf))
+        for (std::size_t k = 0; k < flat.nodes.size(); ++k) {
+            const FlatNode& node = flat.nodes[k];
+            switch (node.kind) {
+                case LanguageTermKind::Variable:
+                    values[k] = assignment[static_cast<std::size_t>(node.variable)];
+                    break;
+                case LanguageTermKind::Least:
+                    values[k] = 0;
+                    break;
+                case LanguageTermKind::Greatest:
+                    values[k] = lattice.size - 1;
+                    break;
+                case LanguageTermKind::Meet:
+                case LanguageTermKind::Join: {
+                    int element = values[static_cast<std::size_t>(node.operands[0])];
+                    for (std::size_t o = 1; o < node.operands.size(); ++o) {
+                        const int other = values[static_cast<std::size_t>(node.operands[o])];
+                        element = node.kind == LanguageTermKind::Meet
+                                      ? lattice.meet(element, other)
+                                      : lattice.join(element, other);
+                    }
+                    values[k] = element;
+                }
+            }
+        }
+        if (std::all_of(flat.premises.begin(), flat.premises.end(), holds) &&
+            !std::all_of(flat.conclusion.begin(), flat.conclusion.end(), holds))
             return true;
         std::size_t v = 0;
-        while (v < variables && ++values[v] == lattice.size) values[v++] = 0;
+        while (v < variables && ++assignment[v] == lattice.size) assignment[v++] = 0;
         if (v == variables) return false;
     }
 }
@@ -236,9 +269,10 @@ bool refutedIn(const FiniteLattice& lattice, const LanguageSentence& sentence) {
 // The size of the smallest lattice of the list, up to maxSize elements, that refutes the
 // sentence; 0 when none does.
 int smallestRefutingSize(const LanguageSentence& sentence, int maxSize) {
+    const FlatSentence flat = flatSentence(sentence);
     for (const FiniteLattice& lattice : smallLattices()) {
         if (lattice.size > maxSize) break;
-        if (refutedIn(lattice, sentence)) return lattice.size;
+        if (refutedIn(lattice, flat, sentence.variables.size())) return lattice.size;
     }
     return 0;
 }
@@ -305,6 +339,29 @@ TEST(LanguageDecision, TheCountermodelOfAnEquationIsTheSmallestOfBothSides) {
             EXPECT_EQ(checkLanguageEvidence(reread.sentence, decision.evidence), "") << text;
         }
     }
+}
+
+// Without the solver each failing inequality of an equation gets the construction, and the
+// smaller is kept, in either order of the sides; only the one-element lattice is ruled out.
+TEST(LanguageDecision, WithoutTheSolverAnEquationGetsTheSmallerConstruction) {
+    LanguagePlace place;
+    place.searchLimit = 0;
+    auto countermodelOf = [&](const std::string& text) {
+        const LanguageDecision decision = decideLanguageText(text, place);
+        EXPECT_EQ(decision.verdict, LanguageVerdict::DoesNotHold) << text << decision.error;
+        return decision.evidence["countermodel"];
+    };
+    const int first = countermodelOf("x*(y+z) <= x*y + x*z + y*z")["elements"].get<int>();
+    const int second = countermodelOf("x*y + x*z + y*z <= x*(y+z)")["elements"].get<int>();
+    ASSERT_NE(first, second);
+    for (const char* text : {"x*(y+z) = x*y + x*z + y*z", "x*y + x*z + y*z = x*(y+z)"}) {
+        const nlohmann::json model = countermodelOf(text);
+        EXPECT_EQ(model["elements"], std::min(first, second)) << text;
+        EXPECT_EQ(model["smaller_sizes_refuted"], 1) << text;
+        EXPECT_EQ(model["construction"]["search_limit"], 0) << text;
+    }
+    // An equation with one inequality that holds: that one has no construction.
+    EXPECT_EQ(countermodelOf("x = x*y")["elements"], 2);
 }
 
 // A term over the variables a, b, c and d, and the meets of sets of variables whose join is
