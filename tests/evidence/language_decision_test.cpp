@@ -362,6 +362,11 @@ TEST(LanguageDecision, WithoutTheSolverAnEquationGetsTheSmallerConstruction) {
     }
     // An equation with one inequality that holds: that one has no construction.
     EXPECT_EQ(countermodelOf("x = x*y")["elements"], 2);
+    // The least limit asks the solver, which needs no conflict for two elements.
+    place.searchLimit = 1;
+    const nlohmann::json searched = countermodelOf("x = x*y");
+    EXPECT_TRUE(searched["construction"]["found_by_search"].get<bool>());
+    EXPECT_EQ(searched["elements"], 2);
 }
 
 // A term over the variables a, b, c and d, and the meets of sets of variables whose join is
