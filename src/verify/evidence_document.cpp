@@ -91,13 +91,13 @@ std::string shapeFault(const std::string& text) {
 }  // namespace
 
 std::string readEvidenceDocument(const std::string& text, json& document) {
-    // The parser takes a NUL byte for the end of the text and would not see what follows it.
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
-        return "not JSON: " + lineAndColumn(text, nul) + ": a NUL byte";
-    }
     if (text.size() > kMaxEvidenceBytes) {
         return "not JSON for verify: larger than " + std::to_string(kMaxEvidenceBytes >> 20) +
                " MiB";
+    }
+    // The parser takes a NUL byte for the end of the text and would not see what follows it.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        return "not JSON: " + lineAndColumn(text, nul) + ": a NUL byte";
     }
     if (std::string fault = shapeFault(text); !fault.empty()) {
         return "not JSON for verify: " + fault;

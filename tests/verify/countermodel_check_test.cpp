@@ -192,6 +192,8 @@ TEST(CountermodelCheck, EachBrokenCountermodelFailsWithItsOwnMessage) {
          "premises: not a list of 1 recorded premises"},
         {"no elements", [](json& m) { m["elements"] = 0; },
          "elements: 0 is not a number from 1 to 1024"},
+        {"one element more than check writes", [](json& m) { m["elements"] = 1025; },
+         "elements: 1025 is not a number from 1 to 1024"},
         {"elements in the millions", [](json& m) { m["elements"] = 5000000; },
          "elements: 5000000 is not a number from 1 to 1024"},
         {"elements beyond every integer", [](json& m) { m["elements"] = json::parse("1e300"); },

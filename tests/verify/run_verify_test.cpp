@@ -265,42 +265,41 @@ TEST(RunVerify, DocumentsTooLargeOrTooDeepAreRefusedBeforeTheyAreParsed) {
     bracketed["file"] = std::string(100, '[') + "\\\"[{" + std::string(100, '{');
     EXPECT_EQ(verify(data, "-", bracketed.dump()).status, 0) << bracketed.dump();
 
-    // 2^21 objects and arrays at most, the document's own 9 among them.
-    std::string many = joinBoundEvidence().dump();
-    many.pop_back();
-    many += ",\"notes\":[";
-    for (std::size_t k = 9; k < (std::size_t{1} << 21); ++k) many += "[],";
-    many.back() = ']';
-    EXPECT_EQ(verify(data, "-", many + "}").status, 0);
-    many.back() = ',';
-    run = verify(data, "-", many + "{}]}");
+    // At each bound, a text that is no JSON from its first byte on shows that the bound let it
+    // pass to the parser: parsing the whole of it would take long under a sanitizer.
+    const std::string noJson =
+        "lattice-horn verify: -: not JSON: line 1, column 1: syntax error "
+        "while parsing value - invalid literal; last read: 'x'\n";
+    // 2^21 objects and arrays at most.
+    std::string many = "x";
+    for (std::size_t k = 0; k < (std::size_t{1} << 21); ++k) many += "[],";
+    EXPECT_EQ(verify(data, "-", many).err, noJson);
+    run = verify(data, "-", many + "{}");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "lattice-horn verify: -: not JSON for verify: line 1, column " +
                            std::to_string(many.size() + 1) +
                            ": more than 2097152 objects and arrays\n");
 
-    // 2^23 values at most, counted by their commas and brackets: "{", "[" and 2^23 - 1 commas.
-    std::string zeros = "{\"x\":[";
+    // 2^23 values at most, counted by their commas and brackets.
+    std::string zeros = "x";
     for (std::size_t k = 0; k < (std::size_t{1} << 23); ++k) zeros += "0,";
-    run = verify(data, "-", zeros + "0]}");
+    EXPECT_EQ(verify(data, "-", zeros).err, noJson);
+    run = verify(data, "-", zeros + ",");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "lattice-horn verify: -: not JSON for verify: line 1, column " +
-                           std::to_string(6 + 2 * ((1 << 23) - 1)) +
-                           ": more than 8388608 values\n");
+                           std::to_string(zeros.size() + 1) + ": more than 8388608 values\n");
 
-    std::string large = joinBoundEvidence().dump();
-    large += std::string((std::size_t{64} << 20) - large.size(), ' ');
-    EXPECT_EQ(verify(data, "-", large).status, 0);
-    // The text of the Python module's verify is bounded alike, though it was not read from a file.
-    json document;
-    EXPECT_EQ(readEvidenceDocument(large, document), "");
-    EXPECT_EQ(readEvidenceDocument(large + " ", document),
-              "not JSON for verify: larger than 64 MiB");
+    const std::string large = "x" + std::string((std::size_t{64} << 20) - 1, ' ');
+    EXPECT_EQ(verify(data, "-", large).err, noJson);
     run = verify(data, "-", large + " ");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
               "lattice-horn verify: -: larger than 64 MiB, more than any evidence that "
               "check writes\n");
+    // The text of the Python module's verify is bounded alike, though it was not read from a file.
+    json document;
+    EXPECT_EQ(readEvidenceDocument(large + " ", document),
+              "not JSON for verify: larger than 64 MiB");
 }
 
 TEST(RunVerify, EitherFileMayBeStandardInputButNotBoth) {
