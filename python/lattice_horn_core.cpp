@@ -67,8 +67,8 @@ Reading readingNamed(std::string_view name) {
     return Reading::Text;
 }
 
-// The language reading of an input: a data file's text is none, whatever its lines say, only
-// where premises and a conclusion were given apart.
+// Whether an input is a sentence of the language: premises and a conclusion joined always are,
+// any other text when no line of it marks a data file.
 bool readAsLanguage(const SentenceInput& input) {
     return input.reading == Reading::Parts || isSentenceFileText(input.text);
 }

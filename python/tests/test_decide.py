@@ -330,6 +330,9 @@ def test_hasse_diagram_draws_every_cover_upwards_within_the_picture():
         # The least element at the bottom, the greatest at the top, none outside the picture.
         assert heights[0] == max(heights) and heights[-1] == min(heights)
         assert all(0 < y < height for y in heights), (heights, height)
+        # One level a rank, none left empty: the levels stand at equal steps.
+        levels = sorted(set(heights))
+        assert len({b - a for a, b in zip(levels, levels[1:])}) <= 1, levels
 
 
 def test_value_of_long_and_deeply_nested_terms():
