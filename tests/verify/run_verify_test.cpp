@@ -97,6 +97,50 @@ TEST(RunVerify, EachSentenceOfAFileIsFoundByItsLine) {
               "lattice-horn verify: " + data + ": none of its 2 sentences starts at line 5\n");
 }
 
+TEST(RunVerify, SentencesOfOneNameAreToldApartByTheirLines) {
+    // Three sentences named alike at lines 1, 9 and 17, each with its evidence.
+    const std::string sentence =
+        "\\name\r\nSame\r\n\\variables\r\na b\r\n\\premises\r\n\\conclusion\r\n";
+    const std::string file = sentence + "a<a\r\n\\end\r\n" + sentence + "b<a\r\n\\end\r\n" +
+                             sentence + "a*b<a\r\n\\end\r\n";
+    auto holding = [](int line, const char* lhs, const char* rule) {
+        return json{{"verdict", "holds"},
+                    {"file", "same.txt"},
+                    {"line", line},
+                    {"name", "Same"},
+                    {"derivation", json::array({{{"id", 1},
+                                                 {"lhs", lhs},
+                                                 {"rhs", "a"},
+                                                 {"rule", rule},
+                                                 {"uses", json::array()}}})}};
+    };
+    json failing = chainEvidence();
+    failing["name"] = "Same";
+    failing["line"] = 9;
+    ScratchDirectory scratch;
+    const std::string data = scratch.write("same.txt", file);
+    const json documents[] = {holding(1, "a", "reflexivity"), failing,
+                              holding(17, "a*b", "meet-lower")};
+    for (const json& evidence : documents) {
+        EXPECT_EQ(verify(data, scratch.write("e.json", evidence.dump())).status, 0)
+            << evidence["line"];
+    }
+    // At another one's line, each is checked against that sentence and fails there.
+    const int movedTo[] = {17, 1, 9};
+    for (std::size_t k = 0; k < 3; ++k) {
+        json moved = documents[k];
+        moved["line"] = movedTo[k];
+        const VerifyRun run = verify(data, scratch.write("e.json", moved.dump()));
+        EXPECT_EQ(run.status, 1) << movedTo[k];
+        EXPECT_EQ(run.out.rfind("not verified: ", 0), 0u) << run.out << run.err;
+    }
+    json between = documents[2];
+    between["line"] = 20;
+    const VerifyRun run = verify(data, scratch.write("e.json", between.dump()));
+    EXPECT_EQ(run.err,
+              "lattice-horn verify: " + data + ": none of its 3 sentences starts at line 20\n");
+}
+
 TEST(RunVerify, AFileOfOneSentenceInAnyLineEndsIsThatSentence) {
     ScratchDirectory scratch;
     std::string unixLines(kTwoSentences.substr(0, kTwoSentences.find("\\name\r\nChain")));
