@@ -8,8 +8,9 @@
 // definitional variable names. A derivation's premise steps become the user's premises; a
 // definition's premise d<t becomes t <= t (reflexivity); a bound of 0 or 1 becomes the rule
 // "least" (0 <= t) or "greatest" (t <= 1). For an equation as the conclusion, the derivations of
-// both inequalities stand in one list. A countermodel is cut down to the interval between the
-// elements of 0 and 1, where 0 is the least element and 1 the greatest, and renumbered.
+// both inequalities stand in one list, and its countermodel is the smallest lattice in which
+// either fails, both being searched together. A countermodel is cut down to the interval between
+// the elements of 0 and 1, where 0 is the least element and 1 the greatest, and renumbered.
 //
 // What this header offers:
 //   decideLanguageSentence   a parsed sentence: verdict, counts, evidence document;
