@@ -225,8 +225,7 @@ bool readConvertInput(const std::string& sentenceOrFile, ConvertInput& input, st
         if (input.isFile) {
             TextBuffer bytes(input.text);
             std::istream probe(&bytes);
-            std::string taken;
-            input.isDataFile = readUntilDataFileMark(probe, taken);
+            input.isDataFile = readsAsDataFile(probe);
         }
         return true;
     }
