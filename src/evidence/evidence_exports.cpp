@@ -102,12 +102,27 @@ ExportInequality texSides(const TermPool& pool, std::pair<int, int> sides) {
     return {texTerm(pool, sides.first), texTerm(pool, sides.second)};
 }
 
-std::string texInequality(const ExportInequality& sides, bool holds = true) {
-    return "$" + sides.first + (holds ? " \\leq " : " \\not\\leq ") + sides.second + "$";
+// Relation signs of math mode.
+std::string texSign(bool equation, bool holds) {
+    if (equation) return holds ? " = " : " \\neq ";
+    return holds ? " \\leq " : " \\not\\leq ";
 }
 
+// The relation and, after it, the same relation between the elements that its sides take.
+std::string texRelation(const TexRelation& relation, bool holds) {
+    const std::string sign = texSign(relation.equation, holds);
+    std::string text = "$" + relation.sides.first + sign + relation.sides.second + "$";
+    if (relation.lhsElement >= 0 && relation.rhsElement >= 0) {
+        text += " \\quad (in the lattice: $" + std::to_string(relation.lhsElement) + sign +
+                std::to_string(relation.rhsElement) + "$)";
+    }
+    return text;
+}
+
+// Scalable Latin Modern fonts for the T1 encoding, which would fall back to bitmaps otherwise.
 std::string texHeader(const ExportSource& source, const std::string& verdict) {
-    return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{tikz}\n"
+    return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n"
+           "\\usepackage{tikz}\n"
            "\\begin{document}\n\\section*{" +
            texText(source.name) + "}\n" + source.fileKind + " \\texttt{" +
            texText(source.dataFile) + "}, line " + std::to_string(source.line) + ". " + verdict +
@@ -223,8 +238,8 @@ std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
 
 std::string texCountermodelOf(const FiniteLattice& lattice,
                               const std::vector<std::vector<std::string>>& names,
-                              const std::vector<ExportInequality>& premises,
-                              const ExportInequality& conclusion, const ExportSource& source,
+                              const std::vector<TexRelation>& premises,
+                              const TexRelation& conclusion, const ExportSource& source,
                               const std::vector<std::pair<double, double>>& positions) {
     std::string text =
         texHeader(source, "The Horn sentence does not hold in all " + source.lattices +
@@ -234,8 +249,8 @@ std::string texCountermodelOf(const FiniteLattice& lattice,
     text += texDiagram(lattice, names, positions);
     text += "\\noindent Premises:";
     if (premises.empty()) text += " none.";
-    for (const ExportInequality& premise : premises) text += "\\\\\n" + texInequality(premise);
-    text += "\\\\\nConclusion, failing:\\\\\n" + texInequality(conclusion, false) + "\n";
+    for (const TexRelation& premise : premises) text += "\\\\\n" + texRelation(premise, true);
+    text += "\\\\\nConclusion, failing:\\\\\n" + texRelation(conclusion, false) + "\n";
     return text + "\\end{document}\n";
 }
 
@@ -246,7 +261,8 @@ std::string texDerivationOf(const std::vector<ExportStep>& steps, const ExportSo
                                              "applied to earlier steps.");
     text += "\\begin{enumerate}\n";
     for (const ExportStep& step : steps) {
-        text += "  \\item " + texInequality(step.sides) + " \\hfill (" + ruleText(step) + ")\n";
+        text +=
+            "  \\item " + texRelation({step.sides}, true) + " \\hfill (" + ruleText(step) + ")\n";
     }
     return text + "\\end{enumerate}\n\\end{document}\n";
 }
@@ -259,11 +275,17 @@ std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
         for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
             names[static_cast<std::size_t>(model->elementOfUser[u])].push_back(terms.userNames[u]);
         }
-        std::vector<ExportInequality> premises;
-        for (const auto& premise : terms.premises)
-            premises.push_back(texSides(terms.pool, premise));
-        return texCountermodelOf(model->lattice, names, premises,
-                                 texSides(terms.pool, terms.conclusion), source, positions);
+        const std::vector<int> elements = termElements(
+            terms.pool, model->lattice, elementsByName(terms.userNames, model->elementOfUser));
+        const auto relationOf = [&](std::pair<int, int> sides) {
+            return TexRelation{texSides(terms.pool, sides), false,
+                               elements[static_cast<std::size_t>(sides.first)],
+                               elements[static_cast<std::size_t>(sides.second)]};
+        };
+        std::vector<TexRelation> premises;
+        for (const auto& premise : terms.premises) premises.push_back(relationOf(premise));
+        return texCountermodelOf(model->lattice, names, premises, relationOf(terms.conclusion),
+                                 source, positions);
     }
     std::vector<ExportStep> exported;
     for (const DerivationStep& step : *steps) {

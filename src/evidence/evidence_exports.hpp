@@ -50,12 +50,21 @@ std::string sageScriptOf(const FiniteLattice& lattice,
                          const std::vector<ExportInequality>& premises,
                          const ExportInequality& conclusion, const ExportSource& source);
 
-// The LaTeX document of a countermodel: names[e] are the names shown at element e, premises and
-// conclusion are in LaTeX's math mode.
+// A premise or the conclusion of a countermodel's document: its sides in LaTeX's math mode and
+// the elements that they take in the lattice.
+struct TexRelation {
+    ExportInequality sides;
+    bool equation = false;  // lhs = rhs; else lhs <= rhs
+    int lhsElement = -1;    // -1 when not known
+    int rhsElement = -1;
+};
+
+// The LaTeX document of a countermodel: names[e] are the names shown at element e; each premise
+// and the failing conclusion are shown with the elements of their sides.
 std::string texCountermodelOf(const FiniteLattice& lattice,
                               const std::vector<std::vector<std::string>>& names,
-                              const std::vector<ExportInequality>& premises,
-                              const ExportInequality& conclusion, const ExportSource& source,
+                              const std::vector<TexRelation>& premises,
+                              const TexRelation& conclusion, const ExportSource& source,
                               const std::vector<std::pair<double, double>>& positions);
 
 // One step of a derivation for the LaTeX document: its sides in math mode and its rule.

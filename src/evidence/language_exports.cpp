@@ -103,6 +103,39 @@ ExportInequality sidesOf(const json& inequality, Notation notation) {
     return {notation(termOf(inequality.at("lhs"))), notation(termOf(inequality.at("rhs")))};
 }
 
+TexRelation texRelationOf(const json& inequality) {
+    return {sidesOf(inequality, texTerm), false, inequality.at("lhs_element").get<int>(),
+            inequality.at("rhs_element").get<int>()};
+}
+
+// The document lists every inequality that a premise stands for; an equation, which stands for
+// two, is shown as the user wrote it, with the elements of its sides.
+std::vector<TexRelation> texPremises(const json& evidence) {
+    const json& inequalities = evidence.at("countermodel").at("premises");
+    std::vector<TexRelation> premises;
+    const LanguageParse parse = parseLanguageSentence(evidence.at("sentence").get<std::string>());
+    std::size_t next = 0;
+    if (parse.ok) {
+        for (const LanguageRelation& premise : parse.sentence.premises) {
+            const std::size_t count = inequalitiesOf(premise).size();
+            if (next + count > inequalities.size()) break;
+            TexRelation relation = texRelationOf(inequalities.at(next));
+            if (premise.kind == RelationKind::Equal) {
+                relation.sides = {texTerm(premise.lhs), texTerm(premise.rhs)};
+                relation.equation = true;
+            }
+            premises.push_back(std::move(relation));
+            next += count;
+        }
+    }
+    // A document whose sentence does not account for its inequalities shows them as they are.
+    if (!parse.ok || next != inequalities.size()) {
+        premises.clear();
+        for (const json& inequality : inequalities) premises.push_back(texRelationOf(inequality));
+    }
+    return premises;
+}
+
 }  // namespace
 
 FiniteLattice countermodelLattice(const json& countermodel) {
@@ -149,10 +182,8 @@ std::string languageTexDocument(const json& evidence,
     for (const auto& [name, element] : model.at("assignment").items()) {
         names[static_cast<std::size_t>(element.get<int>())].push_back(name);
     }
-    std::vector<ExportInequality> premises;
-    for (const json& premise : model.at("premises")) premises.push_back(sidesOf(premise, texTerm));
-    return texCountermodelOf(lattice, names, premises, sidesOf(model.at("conclusion"), texTerm),
-                             source, positions);
+    return texCountermodelOf(lattice, names, texPremises(evidence),
+                             texRelationOf(model.at("conclusion")), source, positions);
 }
 
 std::string languageTptpProblem(const LanguageSentence& sentence, const ExportSource& source) {

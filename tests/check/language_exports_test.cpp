@@ -34,7 +34,8 @@ const FailingCase kFailing[] = {
      {R"(assert not L.le(L.meet([v["x"], L.join([v["y"], v["z"]])]), L.join([L.meet([v["x"], )"
       R"(v["y"]]), L.meet([v["x"], v["z"]])])), "conclusion")"},
      {R"($\textit{x} \wedge (\textit{y} \vee \textit{z}) \not\leq (\textit{x} \wedge \textit{y}) )"
-      R"(\vee (\textit{x} \wedge \textit{z})$)"},
+      R"(\vee (\textit{x} \wedge \textit{z})$ \quad (in the lattice: $1 \not\leq 0$))",
+      R"(\usepackage{lmodern})"},
      "No lattice with fewer elements is a countermodel: the solver ruled out every lattice of up "
      "to 4 elements."},
     // Bounded: 0 and 1 are the lattice's bottom and top. The signs, which LaTeX's text mode has
@@ -43,7 +44,8 @@ const FailingCase kFailing[] = {
      2,
      1,
      {R"(assert not L.le(L.join([v["x"], L.top()]), v["x"]), "conclusion")"},
-     {R"($\textit{x} \vee 1 \not\leq \textit{x}$)", R"(\section*{x $\vee$ 1 $\leq$ x})",
+     {R"($\textit{x} \vee 1 \not\leq \textit{x}$ \quad (in the lattice: $1 \not\leq 0$))",
+      R"(\section*{x $\vee$ 1 $\leq$ x})",
       R"(File \texttt{<command line>}, line 2. The Horn sentence does not hold in all bounded )"
       R"(lattices (0 and 1 occur): in the lattice below, of 2 elements, every premise holds and )"
       R"(the conclusion fails.)"},
@@ -56,7 +58,8 @@ const FailingCase kFailing[] = {
      {R"(assert L.le(v["a_1"], v["b'"]), "premise 1")",
       R"(assert not L.le(L.join([v["a_1"], v["c"]]), L.meet([v["b'"], L.join([v["a_1"], )"
       R"(v["c"]])])), "conclusion")"},
-     {R"(\noindent Premises:\\)", R"($\textit{a\_1} \leq \textit{b'}$\\)"},
+     {R"(\noindent Premises:\\)",
+      R"($\textit{a\_1} \leq \textit{b'}$ \quad (in the lattice: $0 \leq 0$)\\)"},
      "No lattice with fewer elements is a countermodel: in a lattice of one element every "
      "inequality holds."},
     // An equation whose second inequality fails, over bounded lattices: the distributive
@@ -77,6 +80,17 @@ const FailingCase kFailing[] = {
      {R"(assert not L.le(L.join([L.meet([v["x"], v["y"]]), L.meet([v["x"], v["z"]]), )"
       R"(L.meet([v["v"], v["w"]])]), L.meet([v["x"], L.join([v["y"], v["z"]])])), "conclusion")"},
      {},
+     "No lattice with fewer elements is a countermodel: in a lattice of one element every "
+     "inequality holds."},
+    // An equation among the premises is shown as written, once, with the elements of its sides;
+    // a premise written with >= as the inequality that it is.
+    {"x = y*z, x >= y => x*y = 0",
+     2,
+     1,
+     {},
+     {R"($\textit{x} = \textit{y} \wedge \textit{z}$ \quad (in the lattice: $1 = 1$)\\)",
+      R"($\textit{y} \leq \textit{x}$ \quad (in the lattice: $1 \leq 1$)\\)",
+      R"($\textit{x} \wedge \textit{y} \not\leq 0$ \quad (in the lattice: $1 \not\leq 0$))"},
      "No lattice with fewer elements is a countermodel: in a lattice of one element every "
      "inequality holds."},
 };

@@ -116,6 +116,17 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
     EXPECT_NEAR(heightOf(2), (heightOf(0) + heightOf(4)) / 2, 0.05) << tex;
     EXPECT_LT(heightOf(1), heightOf(2));
     EXPECT_GT(heightOf(3), heightOf(2));
+    // The premise and the failing conclusion with the elements that their sides take.
+    const auto sides = [&](const nlohmann::json& inequality, const char* sign) {
+        return " \\quad (in the lattice: $" + std::to_string(inequality["lhs_element"].get<int>()) +
+               sign + std::to_string(inequality["rhs_element"].get<int>()) + "$)";
+    };
+    for (const std::string& line :
+         {"$\\textit{a} \\leq \\textit{c}$" + sides(model["premises"][0], " \\leq ") + "\\\\\n",
+          "\\not\\leq \\textit{a} \\vee (\\textit{b} \\wedge \\textit{c})$" +
+              sides(model["conclusion"], " \\not\\leq ") + "\n"}) {
+        EXPECT_NE(tex.find(line), std::string::npos) << line << "\n" << tex;
+    }
 
     std::string text = contentOf(scratch.path / "law.txt");
     EXPECT_TRUE(linesEndInCrLf(text));
