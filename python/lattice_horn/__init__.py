@@ -274,7 +274,8 @@ def verify_fault(sentence, evidence):
     if isinstance(evidence, Result):
         document = evidence.to_json()
     elif isinstance(evidence, dict):
-        document = json.dumps(evidence, ensure_ascii=False)
+        # An integer of another library (Sage's, in a dict typed there) is written as the int.
+        document = json.dumps(evidence, ensure_ascii=False, default=_operator.index)
     elif isinstance(evidence, (str, bytes)):
         document = _as_text(_as_bytes(evidence))
     else:

@@ -152,3 +152,17 @@ def test_a_bound_that_is_no_element_is_refused_as_the_program_refuses_it(bound, 
     shown = subprocess.run([os.environ["LATTICE_HORN_PROGRAM"], "verify", "-e", sentence,
                             str(path)], capture_output=True, text=True)
     assert shown.stdout == "not verified: %s: %s\n" % (path, fault), shown
+
+
+def test_a_document_typed_with_integers_of_another_library():
+    from test_errors import Integer
+
+    document = lattice_horn.decide(FAILING_LANGUAGE).evidence
+    model = document["countermodel"]
+    model["elements"] = Integer(model["elements"])
+    model["assignment"] = {name: Integer(e) for name, e in model["assignment"].items()}
+    assert lattice_horn.verify(FAILING_LANGUAGE, document)
+    model["assignment"]["x"] = Integer((model["assignment"]["x"].value + 1) % 5)
+    assert not lattice_horn.verify(FAILING_LANGUAGE, document)
+    with pytest.raises(TypeError):
+        lattice_horn.verify(FAILING_LANGUAGE, {"verdict": object()})
