@@ -6,7 +6,8 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
-// The length of the UTF-8 sequence that starts at text[at]; 0 when no valid one does.
+}  // namespace
+
 std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) return 1;
@@ -27,8 +28,6 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
     bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     return shortest && !surrogate ? length : 0;
 }
-
-}  // namespace
 
 std::string utf8Text(std::string_view bytes) {
     std::string text;

@@ -8,3 +8,6 @@
 // surrogates becomes U+FFFD, and valid sequences stay as they are. The evidence, its checker and
 // the check mode's lines all show a name through this one rule, so that they agree byte for byte.
 std::string utf8Text(std::string_view bytes);
+
+// The length of the UTF-8 sequence that starts at text[at]; 0 when no valid one does.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at);

@@ -16,6 +16,8 @@ constexpr std::size_t kEngineNameLength = 4;
 constexpr long long kCountCap = 1000000;
 constexpr int kEngineVariableLimit = 255;
 constexpr int kEnginePremiseLimit = 500;
+// The parser refuses no sentence that the translation would take.
+static_assert(kMaxLanguageOperands >= (kEnginePremiseLimit + 1) * (kLineBudget + 1));
 
 bool isEngineName(const std::string& name) {
     if (name.empty() || name.size() > kEngineNameLength) return false;

@@ -2,19 +2,31 @@
 
 // The sentence language: Horn sentences written as on paper, one to a line.
 //
-//   sentence  := [name ":"] [premises arrow] relation
-//   premises  := [relation {("," | ";") relation}]
-//   relation  := term ("<=" | "≤" | "<" | ">=" | "≥" | "=") term
-//   term      := meetTerm {join meetTerm}            join: "+"  "∨"  "\/"
-//   meetTerm  := factor {meet factor}                meet: "*"  "∧"  "/\"  "^"
-//   factor    := variable | "0" | "1" | "(" term ")"
-//   arrow     := "=>" | "⇒" | "->" | "|-" | "⊢"
-//   variable  := letter {letter | digit | "_" | "'"}  (any length, letter case counts)
+//   sentence   := [name ":"] [quantifier] [[premises] arrow] relation
+//   quantifier := ("forall" | "∀" | "\forall") variable {[","] variable} {quantifier} (":" | ".")
+//   premises   := relation {("," | ";") relation}
+//   relation   := term less term | term greater term | term "=" term
+//   term       := meetTerm {join meetTerm}
+//   meetTerm   := factor {meet factor}
+//   factor     := variable | least | greatest | "(" term ")" | "{" term "}"
+//   join       := "+"  "∨"  "⊔"  "\/"  "\vee"  "\lor"  "\sqcup"
+//   meet       := "*"  "∧"  "⊓"  "·"  "⋅"  "/\"  "^"  "\wedge"  "\land"  "\sqcap"  "\cdot"
+//   less       := "<="  "≤"  "⩽"  "≦"  "<"  "\leq"  "\le"  "\leqslant"
+//   greater    := ">="  "≥"  "⩾"  "≧"  "\geq"  "\ge"  "\geqslant"
+//   arrow      := "=>"  "⇒"  "->"  "→"  "⟹"  "⟶"  "|-"  "⊢"  "\Rightarrow"  "\implies"  "\to"
+//                 "\rightarrow"  "\Longrightarrow"  "\longrightarrow"  "\vdash"
+//   least      := "0"  "⊥"  "\bot"          greatest := "1"  "⊤"  "\top"
+//   variable   := letter {letter | digit | "_" | "'" | subscript | prime | combining mark}
 //
-// Meet binds tighter than join; both are associative, so a*b*c is one meet of three operands and
-// (a*b)*c a meet whose first operand is a meet. "<" means less than or equal to, as in data files.
-// 0 and 1 are the least and the greatest element: a sentence that uses them is about bounded
-// lattices. Everything from "#" or "%" to the end of a line is a comment.
+// A letter is a Latin, Greek or Cyrillic letter or a letter of mathematics (ℓ, ℝ, 𝑥); a name
+// may hold subscripts (x₁, xᵢ) and a subscript group "_{...}" of letters, digits, "+", "-" and
+// ",". Meet binds tighter than join; both are associative, so a*b*c is one meet of three operands
+// and (a*b)*c a meet whose first operand is a meet. "<" means less than or equal to, as in data
+// files. 0 and 1 are the least and the greatest element: a sentence that uses them is about
+// bounded lattices. An arrow with nothing before it is a sentence without premises. Everything
+// from "#" or "%" to the end of a line is a comment, in every sentence wherever it comes from.
+// The spaces of TeX ("\," "\;" "\quad") and "\left", "\right" are spaces, and so are the
+// no-break and thin spaces of pasted text.
 //
 // What this header offers:
 //   parseLanguageSentence   one sentence from its text, or the first error with its column;
@@ -22,7 +34,8 @@
 //   languageSentenceText    with normalised spacing and only the parentheses that are needed;
 //   languageLines           the sentences of a sentence file, continued lines joined;
 //   isSentenceFileText      whether a text is a sentence file rather than a data file;
-//   pointedError            "FILE:LINE:COLUMN: error: ..." with the line and a caret below it.
+//   pointedError            "FILE:LINE:COLUMN: error: ..." with the line and a caret below it;
+//   languageNotes           what the user may have meant otherwise, for a note.
 // The translation into the engine's data files is in input/language_translation.hpp.
 
 #include <cstddef>
@@ -61,6 +74,7 @@ struct LanguageSentence {
     std::vector<std::string> variables;      // the names that occur, in order of first occurrence
     bool bounded = false;                    // 0 or 1 occurs: decided over bounded lattices
     LanguageSpelling spelling;               // the signs the user chose
+    bool lessThanSign = false;               // "<" was written, strict on paper, <= here
 };
 
 struct LanguageError {
@@ -79,10 +93,24 @@ struct LanguageParse {
 // Parentheses nested deeper than this are refused, so that no reading, printing or reduction
 // recursion can exhaust the stack.
 constexpr int kMaxLanguageNesting = 200;
+// Operands (variables, 0s and 1s) of a sentence past this are refused as they are read, so that
+// what the parser holds stays bounded: each takes a character of the engine's lines, which hold
+// at most 500 reduced premises of 250 characters, and the translation refuses more than
+// (500 + 1) * (250 + 1) characters of terms.
+constexpr std::size_t kMaxLanguageOperands = (500 + 1) * (250 + 1);
 
 LanguageParse parseLanguageSentence(std::string_view text);
 // One term alone, as the evidence holds it; false with the error when it is none.
 bool parseLanguageTerm(std::string_view text, LanguageTerm& term, LanguageError& error);
+
+// What a user may have meant otherwise, said once in a run by the front ends: "<" written for
+// less than or equal to, or a name such as "xy" beside "x" that reads as a meet on paper.
+enum class LanguageNoteKind { LessThanSign, JoinedName };
+struct LanguageNote {
+    LanguageNoteKind kind = LanguageNoteKind::LessThanSign;
+    std::string text;  // "\"xy\" is one variable, not a meet: the meet is written x*y"
+};
+std::vector<LanguageNote> languageNotes(const LanguageSentence& sentence);
 
 // The term with only the parentheses that precedence needs: a join inside a meet, and a meet
 // inside a meet or a join inside a join (which the user grouped).
@@ -115,8 +143,11 @@ struct LanguageLine {
 };
 
 // Every sentence of a sentence file: a line that is neither empty nor only a comment is one; a
-// line that ends in "\" goes on in the next line, the "\" taken off. A line that ends in the meet
-// "/\" goes on too, the meet kept. Lines end at LF, CR LF or CR.
+// line that ends in "\" goes on in the next line, the "\" taken off. The signs "\/" and "/\" are
+// read from the left: a line that ends in the meet "/\" goes on too, the meet kept, and one that
+// ends in "\/\" is the join "\/" and the continuation. Lines end at LF, CR LF or CR. A UTF-8
+// byte-order mark before the first line is left out; a text in UTF-16 (a byte-order mark of it or
+// a NUL in the first line) is the one sentence of its first line, which the parser refuses.
 std::vector<LanguageLine> languageLines(std::string_view fileText);
 
 // The sentences of a sentence file taken line by line, as languageLines takes them, so that a
@@ -125,6 +156,7 @@ struct LanguageLineJoin {
     LanguageLine current;     // the sentence under way
     bool continuing = false;  // its last line ends in "\" or "/\": the next line goes on with it
     int lineNumber = 0;       // lines taken so far
+    bool notUtf8 = false;     // the text is UTF-16: its first line was its one sentence
 };
 // Takes the next line of the file, without its line end; true when it ends a sentence, which is
 // then moved into sentence.

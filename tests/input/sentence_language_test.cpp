@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -101,7 +103,7 @@ struct ErrorCase {
 
 const ErrorCase kErrors[] = {
     {"a <= b & c", 8, "unknown character \"&\"", ""},
-    {"a <= b é", 8, "unknown character \"é\"", ""},
+    {"a <= b ©", 8, "unknown character \"©\"", ""},
     {"∧a <= b", 1, "missing operand before \"∧\"", ""},
     {"+a<b", 1, "missing operand before \"+\"", ""},
     {"a<*b", 3, "missing operand after \"<\"", ""},
@@ -133,6 +135,33 @@ const ErrorCase kErrors[] = {
     {"a <= b, b <= c", 15, "several inequalities but no arrow", ""},
     {"a <= b => c <= d, e <= f", 17, "a second conclusion after \",\"", ""},
     {"a > b", 3, "unknown character \">\"", "\">\" alone is no relation: write \">=\""},
+    // Hints name signs that exist.
+    {"x =< y", 3, "\"=<\" is no relation", "less than or equal to is written \"<=\""},
+    {"a => b", 3, "missing relation: an inequality is two terms with <=, >= or = between them",
+     "\"=>\" is the arrow from the premises to the conclusion; greater than or equal to is "
+     "\">=\""},
+    {"x \\& y <= x", 3, "unknown character \"\\\"",
+     "join is \"\\/\" or \"\\vee\", meet \"/\\\" or \"\\wedge\""},
+    {"x \\cap y <= x", 3, "unknown command \"\\cap\"", "meet is \"\\wedge\", join \"\\vee\""},
+    {"x \\wege y <= x", 3, "unknown command \"\\wege\"", "did you mean \"\\wedge\"?"},
+    {"x \\Leq y", 3, "unknown command \"\\Leq\"", "did you mean \"\\leq\"?"},
+    {"x \\lt y", 3, "unknown command \"\\lt\"",
+     "a strict \"\\lt\" cannot be said in a Horn sentence of lattices: \"\\leq\" is less than or "
+     "equal to"},
+    {"$x \\leq y$", 1, "unknown character \"$\"", "the \"$\" of TeX is not needed: leave it out"},
+    {"x ∩ y <= x", 3, "unknown character \"∩\"", "meet is \"∧\" or \"*\", join \"∨\" or \"+\""},
+    // Braces group as parentheses do, each closed by its own kind.
+    {"(a} <= b", 3, "unbalanced parentheses: \"(\" closed by \"}\"", ""},
+    {"{a <= b", 1, "unbalanced parentheses: this \"{\" is not closed", ""},
+    {"a} <= b", 2, "unbalanced parentheses: \"}\" without \"{\"", ""},
+    {"x_{1 <= x", 3, "a subscript \"_{\" is not closed", ""},
+    // A quantifier binds names and ends before the sentence.
+    {"forall x y x <= y", 14,
+     "the names of a quantifier end with \":\" or \".\" before the sentence", ""},
+    {"∀: x <= x", 2, "a quantifier without the names it binds", ""},
+    {std::string("x\0 <= x", 7), 2,
+     "the text is UTF-16 (or has a NUL byte): sentences are read as UTF-8",
+     "save the file as UTF-8"},
 };
 
 TEST(SentenceLanguage, AnErrorPointsAtItsColumn) {
@@ -145,6 +174,149 @@ TEST(SentenceLanguage, AnErrorPointsAtItsColumn) {
             EXPECT_EQ(parse.error.hint, test.hint) << test.text;
         }
     }
+}
+
+// Each sentence in the notation of papers is the same sentence as the one in plain signs.
+const std::pair<std::string, std::string> kPaperNotation[] = {
+    {"x \\wedge y \\leq x", "x*y <= x"},
+    {"x \\land y \\le x \\lor z", "x*y <= x+z"},
+    {"a \\geq b \\Rightarrow a \\vee b \\ge a", "a >= b => a+b >= a"},
+    {"a \\leqslant b \\implies b \\geqslant a", "a <= b => b >= a"},
+    {"a \\le b \\to a \\sqcup b = b", "a <= b => a+b = b"},
+    {"a \\le b \\longrightarrow a \\sqcap b \\cdot c = a*c", "a <= b => a*b*c = a*c"},
+    {"\\vdash x \\wedge y \\le x", "x*y <= x"},
+    {"a ⩽ b, b ≦ c ⟹ a ⩽ c", "a <= b, b <= c => a <= c"},
+    {"a ⩾ b → a ⊔ b ≧ a", "a >= b => a+b >= a"},
+    {"a ≤ b ⟶ a·b ⋅ c ⊓ a = a*c", "a <= b => a*b*c*a = a*c"},
+    {"{x \\vee y} \\wedge z \\leq x \\vee (y \\wedge z)", "(x+y)*z <= x+(y*z)"},
+    {"\\left( x \\vee y \\right) \\wedge z \\leq z", "(x+y)*z <= z"},
+    {"x \\, \\wedge \\; y \\quad \\leq \\! x", "x*y <= x"},
+    {"x \\wedge \\bot = \\bot", "x*0 = 0"},
+    {"⊥ ≤ x ∧ ⊤", "0 <= x*1"},
+    {"x\u00A0≤\u2009y\u200B", "x <= y"},
+    // A quantifier prefix is read, never taken for the sentence's name.
+    {"forall x, y: x*y <= x", "x*y <= x"},
+    {"∀x,y. x*y <= x", "x*y <= x"},
+    {"∀x ∀y: x <= x + y", "x <= x+y"},
+    {"\\forall x \\colon x \\le x", "x <= x"},
+    {"Law: forall x: x <= x", "Law: x <= x"},
+    // An arrow with nothing before it: a sentence without premises.
+    {"=> x <= y", "x <= y"},
+    {"⊢ x <= x", "x <= x"},
+    // A comment is a comment wherever a sentence comes from.
+    {"x <= y # a note", "x <= y"},
+    {"N: x <= y % not: a name", "N: x <= y"},
+};
+
+TEST(SentenceLanguage, TheNotationOfPapersReadsAsThePlainSigns) {
+    for (const auto& [paper, plain] : kPaperNotation) {
+        const LanguageSentence read = parsed(paper);
+        const LanguageSentence expected = parsed(plain);
+        EXPECT_EQ(read.name, expected.name) << paper;
+        EXPECT_EQ(read.variables, expected.variables) << paper;
+        EXPECT_EQ(read.bounded, expected.bounded) << paper;
+        const LanguageTranslation translation = translateSentence(read);
+        const LanguageTranslation plainTranslation = translateSentence(expected);
+        ASSERT_EQ(translation.sentences.size(), plainTranslation.sentences.size()) << paper;
+        for (std::size_t k = 0; k < translation.sentences.size(); ++k) {
+            EXPECT_EQ(sectionsOf(translation.sentences[k]),
+                      sectionsOf(plainTranslation.sentences[k]))
+                << paper;
+        }
+    }
+    // Signs of TeX are answered by their characters, which read back as the same sentence.
+    const LanguageSentence tex = parsed("x \\wedge y \\leq x \\vee z \\Rightarrow y \\geq x");
+    EXPECT_EQ(languageSentenceText(tex), "x∧y ≤ x ∨ z => y ≥ x");
+    EXPECT_EQ(languageSentenceText(parsed(languageSentenceText(tex))), "x∧y ≤ x ∨ z => y ≥ x");
+    EXPECT_EQ(parsed("forall: x <= x").name, "forall");  // no names after it: a name
+}
+
+TEST(SentenceLanguage, NamesOfUnicodeLettersWithSubscriptsAndPrimes) {
+    const std::pair<std::string, std::vector<std::string>> kNames[] = {
+        {"α₁ ∧ β ≤ α₁", {"α₁", "β"}},
+        {"x_{i+1} + x_i' + x′ <= x̄", {"x_{i+1}", "x_i'", "x′", "x̄"}},
+        {"𝑥 ∨ ℓ ≥ Ωᵢ", {"𝑥", "ℓ", "Ωᵢ"}},
+        {"Élan*straße <= ж", {"Élan", "straße", "ж"}},
+    };
+    for (const auto& [text, names] : kNames) {
+        const LanguageSentence sentence = parsed(text);
+        EXPECT_EQ(sentence.variables, names) << text;
+        // The engine's names stay its own: letters and digits, at most 4.
+        const LanguageTranslation translation = translateSentence(sentence);
+        for (const EngineName& name : translation.names) {
+            EXPECT_LE(name.name.size(), 4u) << text;
+            EXPECT_TRUE(std::all_of(name.name.begin(), name.name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c));
+            })) << name.name;
+        }
+    }
+    EXPECT_EQ(sectionsOf(translateSentence(parsed("α ≤ β => α*β = α")).sentences.at(0)),
+              "\\variables|v1 v2|\\premises|v1<v2|\\conclusion|v1*v2<v1|\\end|");
+}
+
+TEST(SentenceLanguage, NotesSayWhatWasPerhapsMeant) {
+    struct NoteCase {
+        std::string text;
+        std::vector<LanguageNoteKind> kinds;
+        std::string joinedNote;  // the text of the JoinedName note; empty for none
+    };
+    const NoteCase kNotes[] = {
+        {"x <= y", {}, ""},
+        {"x < y", {LanguageNoteKind::LessThanSign}, ""},
+        {"x <= y, y < z => x <= z", {LanguageNoteKind::LessThanSign}, ""},
+        {"xy <= x",
+         {LanguageNoteKind::JoinedName},
+         "\"xy\" is one variable, not a meet: the meet is written x*y"},
+        {"xyz + x < y",
+         {LanguageNoteKind::LessThanSign, LanguageNoteKind::JoinedName},
+         "\"xyz\" is one variable, not a meet: the meet is written x*y*z"},
+        {"xy <= ab", {}, ""},     // no one-letter name beside them
+        {"x1 + x <= x", {}, ""},  // a digit: an index, not a meet
+        {"x \\le y", {}, ""},     // the signs of TeX are no "<"
+    };
+    for (const NoteCase& test : kNotes) {
+        const std::vector<LanguageNote> notes = languageNotes(parsed(test.text));
+        std::vector<LanguageNoteKind> kinds;
+        for (const LanguageNote& note : notes) {
+            kinds.push_back(note.kind);
+            if (note.kind == LanguageNoteKind::JoinedName) {
+                EXPECT_EQ(note.text, test.joinedNote) << test.text;
+            }
+        }
+        EXPECT_EQ(kinds, test.kinds) << test.text;
+    }
+}
+
+TEST(SentenceLanguage, NestingAndOperandLimitsAtTheirEdges) {
+    auto nested = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '(') + "a" +
+               std::string(static_cast<std::size_t>(depth), ')') + " <= a";
+    };
+    EXPECT_TRUE(parseLanguageSentence(nested(kMaxLanguageNesting)).ok);
+    const LanguageParse deep = parseLanguageSentence(nested(kMaxLanguageNesting + 1));
+    ASSERT_FALSE(deep.ok);
+    EXPECT_EQ(deep.error.message, "parentheses nested deeper than 200");
+    EXPECT_EQ(deep.error.column, kMaxLanguageNesting + 1);
+    // Braces count as parentheses.
+    EXPECT_FALSE(parseLanguageSentence("{" + nested(kMaxLanguageNesting) + "}").ok);
+    auto join = [](std::size_t operands) {
+        std::string text = "a";
+        for (std::size_t k = 1; k < operands; ++k) text += "+a";
+        return text;
+    };
+    // The right side's one operand makes the count.
+    EXPECT_TRUE(parseLanguageSentence(join(kMaxLanguageOperands - 1) + " <= a").ok);
+    const LanguageParse tooMany = parseLanguageSentence(join(kMaxLanguageOperands) + " <= a");
+    ASSERT_FALSE(tooMany.ok);
+    EXPECT_EQ(tooMany.error.message,
+              "the sentence is too long: more than 125751 variables, 0s and 1s in its terms");
+    EXPECT_EQ(tooMany.error.column, static_cast<int>(2 * kMaxLanguageOperands + 4));
+    // Many distinct names are each noted once, in order.
+    std::string many = "n0";
+    for (int k = 1; k < 100000; ++k) many += "+n" + std::to_string(k);
+    const LanguageSentence sentence = parsed(many + " <= n0 + n1");
+    ASSERT_EQ(sentence.variables.size(), 100000u);
+    EXPECT_EQ(sentence.variables[99999], "n99999");
 }
 
 TEST(SentenceLanguage, PointedErrorShowsTheLineWithACaretUnderTheColumn) {
@@ -173,6 +345,25 @@ TEST(SentenceLanguage, SentenceFileLinesSkipCommentsAndJoinContinuations) {
         "   % only a comment\n";
     const std::vector<LanguageLine> lines = languageLines(file);
     ASSERT_EQ(lines.size(), 3u);
+    // Signs are read from the left: "\\/\\" at the end is the join and the continuation, "/\\\\"
+    // the meet and the continuation.
+    const std::vector<LanguageLine> ends = languageLines("a \\/\\\nb <= a\nx /\\\\\ny <= x\n");
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].text, "a \\/b <= a");
+    EXPECT_EQ(ends[1].text, "x /\\y <= x");
+    // A byte-order mark of UTF-8 is no character; a text in UTF-16 is one sentence, refused.
+    const std::vector<LanguageLine> marked = languageLines("\xEF\xBB\xBFx <= y\n");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].text, "x <= y");
+    EXPECT_EQ(marked[0].pieces.at(0).lineText, "x <= y");
+    for (const std::string& utf16 : {std::string("\xFF\xFEx\0<\0=\0y\0\n\0x\0\n\0", 16),
+                                     std::string("\0x\0<\0=\0y\0\n\0x\0\n", 15)}) {
+        const std::vector<LanguageLine> read = languageLines(utf16);
+        ASSERT_EQ(read.size(), 1u);
+        const LanguageParse parse = parseLanguageSentence(read[0].text);
+        ASSERT_FALSE(parse.ok);
+        EXPECT_EQ(parse.error.hint, "save the file as UTF-8");
+    }
     EXPECT_EQ(lines[0].text, "Absorption: a*(a+b) = a");
     EXPECT_EQ(lines[0].pieces.at(0).line, 3);
     EXPECT_EQ(lines[1].text, "a <= b,   b <= c => a <= c");
