@@ -1,6 +1,7 @@
 #include "check/check_run.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -58,6 +59,12 @@ std::string stemOfTask(const CheckOptions& options, const CheckTask& task) {
     return sentenceStem(options.files[task.fileIndex], task.sentenceNumber, task.severalInFile);
 }
 
+// A note of a sentence, with its place, as standard error shows it.
+struct PlacedNote {
+    LanguageNoteKind kind = LanguageNoteKind::LessThanSign;
+    std::string line;  // "FILE:LINE: note: TEXT\n"
+};
+
 // Counts for the exit status and the progress line.
 struct Tally {
     long long holds = 0;      // sentences
@@ -79,6 +86,7 @@ struct ResultWriter {
     Clock::time_point start = Clock::now();  // when the run began
     Clock::time_point lastProgress{};        // when the progress line was last written
     std::size_t progressLength = 0;          // characters of the progress line last written
+    std::bitset<2> notesShown{};             // the kinds of LanguageNote shown so far
 };
 
 void flushOutput(ResultWriter& writer) {
@@ -528,6 +536,7 @@ struct TaskBatch {
     std::vector<SentenceSpan> spans;  // the block's sentences in order
     BlockStart blockStart;            // where the block begins in its file
     std::string output;               // the batch's output lines, made by its worker
+    std::vector<PlacedNote> notes;    // the notes of its sentences, in order
     Tally tally;                      // the batch's results
     bool decided = false;             // a worker has decided every task and made output and tally
     bool interrupted = false;  // an interrupt stopped its worker: output and tally are of the
@@ -775,7 +784,15 @@ void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOpti
                      CheckTask& task) {
     decideTask(checker, task, options);
     countResult(batch.tally, task);
-    if (!options.quiet) appendTaskLine(batch.output, options, task);
+    if (options.quiet) return;
+    appendTaskLine(batch.output, options, task);
+    for (LanguageNote& note : task.result.notes) {
+        std::string line;
+        appendShownName(line, inputNameOf(options, task));
+        line += ':' + std::to_string(task.record.firstLine) + ": note: ";
+        appendShownText(line, note.text);
+        batch.notes.push_back({note.kind, line + '\n'});
+    }
 }
 
 // The record of a sentence of a block, as the whole stream would give it.
@@ -815,6 +832,7 @@ void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions&
 // Decides every task of a batch and makes its output lines and tally, without the lock.
 void decideBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
     batch.output.clear();
+    batch.notes.clear();
     batch.tally = Tally{};
     batch.interrupted = false;
     if (batch.isBlock) {
@@ -859,6 +877,12 @@ void decideFromRing(BatchRing& ring, SentenceChecker& checker, const CheckOption
 // Adds a decided batch's lines and counts to what is written.
 void writeBatch(ResultWriter& writer, const TaskBatch& batch) {
     writer.buffer += batch.output;
+    for (const PlacedNote& note : batch.notes) {
+        const auto kind = static_cast<std::size_t>(note.kind);
+        if (writer.notesShown[kind]) continue;
+        writer.notesShown[kind] = true;
+        writer.err << note.line << std::flush;
+    }
     writer.tally.holds += batch.tally.holds;
     writer.tally.doNotHold += batch.tally.doNotHold;
     writer.tally.errors += batch.tally.errors;

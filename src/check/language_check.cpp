@@ -52,6 +52,7 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
     if (!parse.ok) {
         return parseFailure(sentence, parse.error, line);
     }
+    result.notes = languageNotes(parse.sentence);
     LanguagePlace place;
     place.file = std::string(file);
     place.line = line;

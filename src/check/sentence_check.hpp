@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evidence/countermodel.hpp"
+#include "input/sentence_language.hpp"
 #include "input/sentence_stream.hpp"
 #include "store/problem_store.hpp"
 
@@ -30,9 +31,11 @@ struct SentenceResult {
     int errorLine = 0;  // line of the stream that was read last at the report, from 1
     std::string hint;   // a common mistake that explains the error; empty for none
     // A sentence of the language only.
-    bool bounded = false;      // decided over bounded lattices: 0 or 1 occurs
-    int errorColumn = 0;       // column of a parse error, from 1; 0 for none
-    std::string errorPointer;  // the line of a parse error and a caret under its column
+    bool bounded = false;             // decided over bounded lattices: 0 or 1 occurs
+    int errorColumn = 0;              // column of a parse error, from 1; 0 for none
+    std::string errorPointer;         // the line of a parse error and a caret under its column
+    std::vector<LanguageNote> notes;  // what the user may have meant otherwise; the run shows
+                                      // the first of each kind on standard error
 };
 
 // The files written for one sentence; an empty path writes none.

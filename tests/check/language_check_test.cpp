@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,6 +159,45 @@ TEST(LanguageCheck, VerifyTakesTheSentenceOrItsFileAndRefusesAnother) {
     writeText(laws, "# two laws\nMeet: x*0 = x\nx + 1 <= x\n");
     EXPECT_EQ(runCommand({"verify", laws.string(), holds}).status, 1);
     EXPECT_EQ(runCommand({"verify", "-e", "a <= (b", given}).status, 2);
+}
+
+TEST(LanguageCheck, NotesOnStandardErrorOnceARun) {
+    const CommandRun run = runCommand({"check", "-j", "2", "-e", "x <= y", "-e", "x < y", "-e",
+                                       "a < b", "-e", "xy <= x", "-e", "ab + a <= b"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "<command line>:2: note: \"<\" is read as less than or equal to, as in the data "
+              "files, not as strictly less than\n"
+              "<command line>:4: note: \"xy\" is one variable, not a meet: the meet is written "
+              "x*y\n"
+              "5 sentences: 0 hold, 5 do not hold, 0 errors\n");
+    EXPECT_EQ(runCommand({"check", "-q", "-e", "x < y", "-e", "xy <= x"}).err, "");
+    // A data file's "<" is the only sign it has: no note.
+    const std::string data =
+        "\\name\r\nN\r\n\\variables\r\na b\r\n\\premises\r\n\\conclusion\r\na<b\r\n\\end\r\n";
+    EXPECT_EQ(runCommand({"check", "-"}, data).err, "");
+}
+
+TEST(LanguageCheck, CommentsEncodingsAndByteOrderMarks) {
+    // A comment is a comment in a -e sentence as in a file.
+    EXPECT_EQ(runCommand({"check", "-e", "x*y <= x # the meet is below"}).out,
+              "<command line>:1: holds: x*y <= x\n");
+    ScratchDirectory scratch;
+    const fs::path marked = scratch.path / "marked.txt";
+    writeText(marked, "\xEF\xBB\xBFx*y <= x\r\nx <= x*y\r\n");
+    EXPECT_EQ(runCommand({"check", marked.string()}).out,
+              marked.string() + ":1: holds: x*y <= x\n" + marked.string() +
+                  ":2: does not hold: x <= x*y\n");
+    // UTF-16: one error for the file, with its hint, not one a line.
+    const fs::path wide = scratch.path / "wide.txt";
+    writeText(wide, std::string("\xFF\xFEx\0*\0y\0<\0=\0x\0\r\0\n\0x\0<\0=\0x\0\r\0\n\0", 30));
+    const CommandRun run = runCommand({"check", wide.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              wide.string() +
+                  ":1:1: error: the text is UTF-16 (or has a NUL byte): sentences are read as "
+                  "UTF-8 (hint: save the file as UTF-8)");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
 }
 
 TEST(LanguageCheck, ConvertPrintsTheDataFilesWithTheNamesAbove) {
