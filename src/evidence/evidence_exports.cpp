@@ -1,9 +1,11 @@
 #include "evidence/evidence_exports.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string_view>
 
+#include "base/utf8_text.hpp"
 #include "evidence/hasse_picture.hpp"
 
 // A Python string literal.
@@ -42,6 +44,49 @@ std::string sageTerm(const TermPool& pool, int term) {
 
 }  // namespace
 
+namespace {
+
+// A character that LaTeX's text mode has no glyph for: Greek letters, subscripts, primes and ℓ
+// as their commands, any other as its code point, "U+2133".
+std::string texCharacter(std::string_view character) {
+    static const std::string_view kGreek[] = {
+        "alpha", "beta",   "gamma",   "delta", "epsilon", "zeta", "eta",  "theta", "iota",
+        "kappa", "lambda", "mu",      "nu",    "xi",      "o",    "pi",   "rho",   "varsigma",
+        "sigma", "tau",    "upsilon", "phi",   "chi",     "psi",  "omega"};
+    static const std::string_view kCapitalGreek[] = {
+        "A",       "B",        "\\Gamma",   "\\Delta", "E",    "Z",     "H",      "\\Theta", "I",
+        "K",       "\\Lambda", "M",         "N",       "\\Xi", "O",     "\\Pi",   "P",       "",
+        "\\Sigma", "T",        "\\Upsilon", "\\Phi",   "X",    "\\Psi", "\\Omega"};
+    std::uint32_t point = static_cast<unsigned char>(character[0]) & (0x7Fu >> character.size());
+    for (std::size_t k = 1; k < character.size(); ++k) {
+        point = (point << 6) | (static_cast<unsigned char>(character[k]) & 0x3Fu);
+    }
+    std::string text;
+    if (point >= 0x3B1 && point <= 0x3C9) {
+        const std::string_view letter = kGreek[point - 0x3B1];
+        text = letter == "o" ? "o" : "$\\" + std::string(letter) + "$";
+    } else if (point >= 0x391 && point <= 0x3A9 && point != 0x3A2) {
+        const std::string_view letter = kCapitalGreek[point - 0x391];
+        text = letter.starts_with('\\') ? "$" + std::string(letter) + "$" : std::string(letter);
+    } else if (point >= 0x2080 && point <= 0x2089) {
+        text = "\\textsubscript{" + std::string(1, static_cast<char>('0' + point - 0x2080)) + "}";
+    } else if (point >= 0x2032 && point <= 0x2034) {
+        text = "$" + std::string(point - 0x2031, '\'') + "$";
+    } else if (point == 0x2113) {
+        text = "$\\ell$";
+    } else {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        std::string digits;
+        for (std::uint32_t rest = point; rest != 0 || digits.size() < 4; rest >>= 4) {
+            digits.insert(digits.begin(), kHex[rest & 15]);
+        }
+        text = "U+" + digits;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string texText(const std::string& text) {
     static const std::map<char, std::string> escapes = {{'\\', "\\textbackslash{}"},
                                                         {'{', "\\{"},
@@ -58,9 +103,26 @@ std::string texText(const std::string& text) {
     // The signs that a sentence of the language may be written with, which LaTeX's text mode
     // has no glyph for: a name or a sentence's text holding one would stop the document.
     static const std::pair<std::string_view, std::string_view> signs[] = {
-        {"\xE2\x88\xA8", "$\\vee$"},        {"\xE2\x88\xA7", "$\\wedge$"},
-        {"\xE2\x89\xA4", "$\\leq$"},        {"\xE2\x89\xA5", "$\\geq$"},
-        {"\xE2\x87\x92", "$\\Rightarrow$"}, {"\xE2\x8A\xA2", "$\\vdash$"}};
+        {"\xE2\x88\xA8", "$\\vee$"},
+        {"\xE2\x88\xA7", "$\\wedge$"},
+        {"\xE2\x89\xA4", "$\\leq$"},
+        {"\xE2\x89\xA5", "$\\geq$"},
+        {"\xE2\x87\x92", "$\\Rightarrow$"},
+        {"\xE2\x8A\xA2", "$\\vdash$"},
+        {"\xE2\xA9\xBD", "$\\leq$"},
+        {"\xE2\x89\xA6", "$\\leq$"},
+        {"\xE2\xA9\xBE", "$\\geq$"},
+        {"\xE2\x89\xA7", "$\\geq$"},
+        {"\xE2\x86\x92", "$\\rightarrow$"},
+        {"\xE2\x9F\xB9", "$\\Longrightarrow$"},
+        {"\xE2\x9F\xB6", "$\\longrightarrow$"},
+        {"\xC2\xB7", "$\\cdot$"},
+        {"\xE2\x8B\x85", "$\\cdot$"},
+        {"\xE2\x8A\x93", "$\\sqcap$"},
+        {"\xE2\x8A\x94", "$\\sqcup$"},
+        {"\xE2\x8A\xA5", "$\\bot$"},
+        {"\xE2\x8A\xA4", "$\\top$"},
+        {"\xE2\x88\x80", "$\\forall$"}};
     std::string result;
     for (std::size_t at = 0; at < text.size(); ++at) {
         bool sign = false;
@@ -73,6 +135,14 @@ std::string texText(const std::string& text) {
             }
         }
         if (sign) continue;
+        // A character past what LaTeX's text mode sets with T1 (ASCII, Latin-1 and Latin
+        // Extended-A letters), as in a name α or x₁: its command, or its code point.
+        const std::size_t length = utf8SequenceAt(text, at);
+        if (length > 1 && !(static_cast<unsigned char>(text[at]) <= 0xC5)) {
+            result += texCharacter(std::string_view(text).substr(at, length));
+            at += length - 1;
+            continue;
+        }
         auto found = escapes.find(text[at]);
         result += found == escapes.end() ? std::string(1, text[at]) : found->second;
     }
