@@ -263,9 +263,16 @@ int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostrea
     }
     std::string converted;
     bool failed = false;
+    std::vector<LanguageNoteKind> noted;  // the kinds of note shown, each once
     for (const LanguageLine& sentence : sentences) {
         const int line = sentence.pieces.empty() ? 1 : sentence.pieces.front().line;
         const LanguageParse parse = parseLanguageSentence(sentence.text);
+        for (const LanguageNote& note :
+             parse.ok ? languageNotes(parse.sentence) : std::vector<LanguageNote>{}) {
+            if (std::find(noted.begin(), noted.end(), note.kind) != noted.end()) continue;
+            noted.push_back(note.kind);
+            err << shownName << ":" << line << ": note: " << note.text << "\n";
+        }
         if (!parse.ok) {
             if (!refusedAsFileName(sentenceOrFile, input, err)) {
                 writeConvertError(err, shownName, parseFailure(sentence, parse.error, line));

@@ -279,7 +279,8 @@ const Sign* signAt(std::string_view text, std::size_t at) {
 }
 
 // The end of a name that starts at text[at] with a letter. A subscript group "_{...}" of
-// letters, digits and "+ - ," is part of the name (x_{i+1}); false when one is not closed.
+// letters, digits and "+ - ," is part of the name (x_{i+1}); false, with end at its "{", when
+// one is not closed.
 bool nameEnd(std::string_view text, std::size_t at, std::size_t& end) {
     end = at;
     while (end < text.size()) {
@@ -331,7 +332,7 @@ Token lexToken(Parser& parser, std::size_t& at, bool report) {
         if (character.valid && isLetterPoint(character.point)) {
             std::size_t end = at;
             if (!nameEnd(text, at, end)) {
-                return fault(text.find('{', at), "a subscript \"_{\" is not closed",
+                return fault(end, "a subscript \"_{\" is not closed",
                              "a subscript holds letters and digits, as in x_{12}");
             }
             token.kind = TokenKind::Name;

@@ -222,6 +222,12 @@ TEST(LanguageCheck, ConvertPrintsTheDataFilesWithTheNamesAbove) {
     EXPECT_EQ(runCommand({"check", converted.string()}).out,
               converted.string() + ":4: does not hold: Meet (part 1 of 2: x_1 <= x_1*y)\n" +
                   converted.string() + ":16: holds: Meet (part 2 of 2: x_1*y <= x_1)\n");
+    // A note once, on standard error, as check gives it.
+    const CommandRun strict = runCommand({"convert", "x < y => x < y"});
+    EXPECT_EQ(strict.status, 0);
+    EXPECT_EQ(strict.err,
+              "<command line>:1: note: \"<\" is read as less than or equal to, as in the data "
+              "files, not as strictly less than\n");
     const CommandRun wrong = runCommand({"convert", "a <= (b"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.err,

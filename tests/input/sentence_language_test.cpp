@@ -155,6 +155,7 @@ const ErrorCase kErrors[] = {
     {"{a <= b", 1, "unbalanced parentheses: this \"{\" is not closed", ""},
     {"a} <= b", 2, "unbalanced parentheses: \"}\" without \"{\"", ""},
     {"x_{1 <= x", 3, "a subscript \"_{\" is not closed", ""},
+    {"x_{1}_{2 <= x", 7, "a subscript \"_{\" is not closed", ""},
     // A quantifier binds names and ends before the sentence.
     {"forall x y x <= y", 14,
      "the names of a quantifier end with \":\" or \".\" before the sentence", ""},
