@@ -302,7 +302,7 @@ TEST(LanguageCheck, ConvertRefusesWhatItCannotRead) {
          "closed\nx/\\y <= (x\n        ^\n"},
         {"N\x1b[31m: x <= (y",
          "<command line>:1:14: error: unbalanced parentheses: this \"(\" "
-         "is not closed\nN\\x1b[31m: x <= (y\n             ^\n"},
+         "is not closed\nN\\x1b[31m: x <= (y\n                ^\n"},
     };
     for (const auto& [argument, error] : kCases) {
         for (const char* format : {"data", "tptp"}) {
