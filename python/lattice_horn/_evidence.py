@@ -138,11 +138,15 @@ class Countermodel:
 
     def labels(self):
         """A label for every element, as Sage's plot(element_labels=...) takes them: its variables
-        ("x, y"), or its number where none is assigned to it. No two labels are alike."""
-        return {
-            element: ", ".join(variables) if variables else str(element)
-            for element, variables in enumerate(self.variables_at())
-        }
+        ("x, y"), or its number where none is assigned to it. No two labels are alike: where a
+        data file's variable is named like an element's number, each label starts with its
+        element's number ("4: x, y")."""
+        variables = self.variables_at()
+        plain = {e: ", ".join(names) if names else str(e) for e, names in enumerate(variables)}
+        if len(set(plain.values())) == len(plain):
+            return plain
+        return {e: "%d: %s" % (e, ", ".join(names)) if names else str(e)
+                for e, names in enumerate(variables)}
 
     def to_networkx(self):
         """A networkx DiGraph of the covering pairs, lower to upper; each node has 'variables'."""

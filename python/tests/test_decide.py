@@ -356,6 +356,12 @@ def test_labels_suit_a_plot_and_derivations_show_in_a_notebook():
     # Every element has a label and no two are alike: a relabelling of the diagram.
     assert sorted(labels) == model.elements and len(set(labels.values())) == model.size
     assert model.variables_at() == [[], ["x"], ["y"], ["z"], []]
+    # A data file's variables may be named like numbers; the labels stay distinct.
+    digits = lattice_horn.decide(data_file("n", "4, 1, 2", [], "4*(1+2)<(4*1)+(4*2)"))
+    labels = digits.countermodel.labels()
+    assert len(set(labels.values())) == digits.countermodel.size == 5
+    assert labels[0] == "0" and labels[4] == "4"
+    assert labels[digits.countermodel.assignment["4"]] == "%d: 4" % digits.countermodel.assignment["4"]
     derivation = lattice_horn.decide("x*0 = 0").derivation
     assert derivation._repr_latex_() == "$$" + derivation.to_latex() + "$$"
 
