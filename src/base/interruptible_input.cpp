@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <ios>
@@ -50,8 +51,11 @@ InterruptibleInput::int_type InterruptibleInput::underflow() {
 std::streamsize InterruptibleInput::showmanyc() {
     // Without an answer the reader takes the input as waiting and shows what it has decided.
     int ready = 0;
-    if (::ioctl(descriptor, FIONREAD, &ready) != 0 || ready <= 0) return 0;
-    return ready;
+    if (::ioctl(descriptor, FIONREAD, &ready) != 0 || ready < 0) return 0;
+    if (ready > 0) return ready;
+    // A regular file at its end has ended; a pipe or a terminal waits.
+    struct stat status = {};
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? -1 : 0;
 }
 
 InterruptibleInput::pos_type InterruptibleInput::seekoff(off_type offset,

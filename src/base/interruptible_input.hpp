@@ -21,7 +21,8 @@ struct InterruptibleInput : std::streambuf {
     int openFile(const std::filesystem::path& file);
 
     int_type underflow() override;
-    std::streamsize showmanyc() override;  // bytes that a read would give at once, as far as known
+    // Bytes that a read would give at once, as far as known; -1 at the end of a regular file.
+    std::streamsize showmanyc() override;
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
                      std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;

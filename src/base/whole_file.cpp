@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -107,28 +108,93 @@ std::string openWholeFile(WholeFileStream& file, const std::filesystem::path& pa
 }
 
 std::string commitWholeFile(WholeFileStream& file) {
-    WholeFileBuffer& buffer = file.buffer;
-    if (buffer.descriptor < 0) return "it was not opened";
-    int error = buffer.handOn() ? 0 : buffer.failure;
-    if (::close(buffer.descriptor) != 0 && error == 0) error = errno;
-    buffer.descriptor = -1;
-    // The name is given to the file itself: a link there is replaced, a folder refuses it.
-    if (error == 0 && ::rename(buffer.temporary.c_str(), buffer.path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        buffer.closeAndRemove();
-        file.setstate(std::ios::badbit);
-        return reasonOf(error);
-    }
-    buffer.temporary.clear();
-    return {};
+    StagedFiles set;
+    const std::string why = stageWholeFile(set, file);
+    if (!why.empty()) return why;
+    return commitStagedFiles(set);
 }
 
 void abandonWholeFile(WholeFileStream& file) { file.buffer.closeAndRemove(); }
 
 std::string writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    StagedFiles set;
+    const std::string why = stageWholeFile(set, path, bytes);
+    if (!why.empty()) return why;
+    return commitStagedFiles(set);
+}
+
+StagedFiles::StagedFiles(StagedFiles&& other) noexcept : files(std::move(other.files)) {
+    other.files.clear();
+}
+
+StagedFiles& StagedFiles::operator=(StagedFiles&& other) noexcept {
+    if (this != &other) {
+        abandonStagedFiles(*this);
+        files = std::move(other.files);
+        other.files.clear();
+    }
+    return *this;
+}
+
+StagedFiles::~StagedFiles() { abandonStagedFiles(*this); }
+
+std::string stageWholeFile(StagedFiles& set, WholeFileStream& file) {
+    WholeFileBuffer& buffer = file.buffer;
+    if (buffer.descriptor < 0) return "it was not opened";
+    int error = buffer.handOn() ? 0 : buffer.failure;
+    if (::close(buffer.descriptor) != 0 && error == 0) error = errno;
+    buffer.descriptor = -1;
+    // The name would be refused at the commit, after the other files of the set have theirs.
+    std::error_code ignored;
+    if (error == 0 &&
+        std::filesystem::is_directory(std::filesystem::symlink_status(buffer.path, ignored))) {
+        error = EISDIR;
+    }
+    if (error != 0) {
+        buffer.closeAndRemove();
+        file.setstate(std::ios::badbit);
+        return reasonOf(error);
+    }
+    set.files.push_back({std::move(buffer.temporary), buffer.path});
+    buffer.temporary.clear();
+    return {};
+}
+
+std::string stageWholeFile(StagedFiles& set, const std::filesystem::path& path,
+                           std::string_view bytes) {
     WholeFileStream file;
     std::string why = openWholeFile(file, path);
     if (!why.empty()) return why;
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return commitWholeFile(file);
+    return stageWholeFile(set, file);
+}
+
+void joinStagedFiles(StagedFiles& set, StagedFiles& other) {
+    for (StagedFiles::Staged& staged : other.files) set.files.push_back(std::move(staged));
+    other.files.clear();
+}
+
+std::string commitStagedFiles(StagedFiles& set) {
+    for (std::size_t k = 0; k < set.files.size(); ++k) {
+        // The name is given to the file itself: a link there is replaced, never followed.
+        if (::rename(set.files[k].temporary.c_str(), set.files[k].path.c_str()) == 0) continue;
+        const int error = errno;
+        for (std::size_t named = 0; named < k; ++named) ::unlink(set.files[named].path.c_str());
+        set.files.erase(set.files.begin(), set.files.begin() + static_cast<std::ptrdiff_t>(k));
+        abandonStagedFiles(set);
+        return reasonOf(error);
+    }
+    set.files.clear();
+    return {};
+}
+
+std::string commitOrHandOn(StagedFiles& set, StagedFiles* waiting) {
+    if (waiting == nullptr) return commitStagedFiles(set);
+    joinStagedFiles(*waiting, set);
+    return {};
+}
+
+void abandonStagedFiles(StagedFiles& set) {
+    for (const StagedFiles::Staged& staged : set.files) ::unlink(staged.temporary.c_str());
+    set.files.clear();
 }

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The bytes of one output file on their way to its name.
 struct WholeFileBuffer : std::streambuf {
@@ -49,3 +51,36 @@ std::string commitWholeFile(WholeFileStream& file);
 void abandonWholeFile(WholeFileStream& file);
 // The file made whole from bytes at once; empty when it is there, else why not.
 std::string writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Files that get their names together, such as the evidence of one sentence: each is written whole
+// under its temporary name, and the names are given when the set is committed, to every file of
+// it or to none.
+struct StagedFiles {
+    struct Staged {
+        std::filesystem::path temporary;  // the whole file, beside its name
+        std::filesystem::path path;       // the name it gets
+    };
+    std::vector<Staged> files;  // in the order staged
+
+    StagedFiles() = default;
+    StagedFiles(StagedFiles&& other) noexcept;
+    StagedFiles& operator=(StagedFiles&& other) noexcept;
+    ~StagedFiles();  // what was not committed is removed
+    bool empty() const { return files.empty(); }
+};
+
+// Writes the file whole under a temporary name beside path, into the set. Empty when it is there,
+// else why not: then nothing of it is left. A folder at path refuses it here, not at the commit.
+std::string stageWholeFile(StagedFiles& set, const std::filesystem::path& path,
+                           std::string_view bytes);
+// The same for a file opened by openWholeFile: what it holds is written, and it joins the set.
+std::string stageWholeFile(StagedFiles& set, WholeFileStream& file);
+// The files of other join those of set, other left empty.
+void joinStagedFiles(StagedFiles& set, StagedFiles& other);
+// Gives every file of the set its name; the set is then empty. Empty when all have their names,
+// else why one has not: then no file of the set is left, the names already given removed again.
+std::string commitStagedFiles(StagedFiles& set);
+// Commits the set, or with waiting set hands its files on to waiting (left empty then).
+std::string commitOrHandOn(StagedFiles& set, StagedFiles* waiting);
+// Removes the files of the set; their names are as they were.
+void abandonStagedFiles(StagedFiles& set);

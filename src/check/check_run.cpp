@@ -87,13 +87,51 @@ struct ResultWriter {
     Clock::time_point lastProgress{};        // when the progress line was last written
     std::size_t progressLength = 0;          // characters of the progress line last written
     std::bitset<2> notesShown{};             // the kinds of LanguageNote shown so far
+    // The output files of the sentences whose lines are in buffer (or, quiet, were counted), named
+    // once these are written: a file stands for a line that its reader was given.
+    std::vector<StagedFiles> pending{};
+    bool outputFailed = false;  // a write of out failed: the run stops, nothing more is named
 };
 
+// Output files wait at most for this many sentences before the lines are written and they named.
+constexpr std::size_t kPendingSentences = 64;
+
+void nameOutputFiles(ResultWriter& writer) {
+    for (StagedFiles& set : writer.pending) {
+        if (set.empty()) continue;
+        std::filesystem::path first = set.files.front().path;
+        const std::string why = commitStagedFiles(set);
+        if (why.empty()) continue;
+        // The line is out: the sentence fails in the tally and the status.
+        ++writer.tally.errors;
+        writer.err << "lattice-horn check: the output files of "
+                   << first.replace_extension().string() << " cannot be named: " << why << '\n';
+    }
+    writer.pending.clear();
+}
+
 void flushOutput(ResultWriter& writer) {
-    if (writer.buffer.empty()) return;
-    writer.out.write(writer.buffer.data(), static_cast<std::streamsize>(writer.buffer.size()));
-    writer.out.flush();
-    writer.buffer.clear();
+    if (writer.outputFailed) return;
+    if (!writer.buffer.empty()) {
+        writer.out.write(writer.buffer.data(), static_cast<std::streamsize>(writer.buffer.size()));
+        writer.out.flush();
+        writer.buffer.clear();
+    }
+    if (!writer.out) {
+        // The lines did not reach their reader: their files are dropped, and so is the rest of
+        // the run, which stops as at an interrupt.
+        writer.pending.clear();
+        writer.outputFailed = true;
+        requestInterrupt();
+        return;
+    }
+    nameOutputFiles(writer);
+}
+
+void flushIfDue(ResultWriter& writer) {
+    if (writer.buffer.size() >= kOutputFlushLength || writer.pending.size() >= kPendingSentences) {
+        flushOutput(writer);
+    }
 }
 
 bool progressWanted(const CheckOptions& options) {
@@ -191,12 +229,13 @@ void appendTaskLine(std::string& output, const CheckOptions& options, const Chec
     appendResultLine(output, options.format, options.timing, place, task.result);
 }
 
-void writeTask(ResultWriter& writer, const CheckTask& task) {
+void writeTask(ResultWriter& writer, CheckTask& task) {
     countResult(writer.tally, task);
-    if (!writer.options.quiet) {
-        appendTaskLine(writer.buffer, writer.options, task);
-        if (writer.buffer.size() >= kOutputFlushLength) flushOutput(writer);
+    if (!writer.options.quiet) appendTaskLine(writer.buffer, writer.options, task);
+    if (!task.result.outputFiles.empty()) {
+        writer.pending.push_back(std::move(task.result.outputFiles));
     }
+    flushIfDue(writer);
     updateProgress(writer);
 }
 
@@ -224,7 +263,9 @@ void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& o
     }
     if (task.kind == TaskKind::NoSentence) {
         // The dialogue has created the details file before it finds no "\name" to read.
-        if (options.detailsLevel != 'N') writeWholeFile(detailsPathOf(options, task), "");
+        if (options.detailsLevel != 'N') {
+            stageWholeFile(task.result.outputFiles, detailsPathOf(options, task), "");
+        }
         return;
     }
     SentenceFiles files;
@@ -438,16 +479,14 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
     }
 }
 
-// True when the stream has taken all it was given but line ends and spaces (those after an "\end"
-// line, most often), and its source has nothing more ready: a pipe that waits for its writer.
+// True when the stream's source has nothing more ready and has not ended: a pipe that waits for
+// its writer. What the stream holds may be no whole sentence (text between sentences, the start of
+// one), so that the reader may wait next: what is decided is shown first.
 bool streamWaits(const SentenceStream* stream) {
     if (stream == nullptr || stream->input == nullptr || stream->input->rdbuf() == nullptr) {
         return false;
     }
-    const char* rest = stream->bytes.data() + stream->at;
-    const char* end = stream->bytes.data() + stream->end;
-    return std::all_of(rest, end, [](char c) { return c == ' ' || c == '\r' || c == '\n'; }) &&
-           stream->input->rdbuf()->in_avail() <= 0;
+    return stream->input->rdbuf()->in_avail() == 0;
 }
 
 // True when the sentence file's stream holds no whole line more and its source has nothing
@@ -537,6 +576,7 @@ struct TaskBatch {
     BlockStart blockStart;            // where the block begins in its file
     std::string output;               // the batch's output lines, made by its worker
     std::vector<PlacedNote> notes;    // the notes of its sentences, in order
+    std::vector<StagedFiles> staged;  // the output files of its sentences, named when written
     Tally tally;                      // the batch's results
     bool decided = false;             // a worker has decided every task and made output and tally
     bool interrupted = false;  // an interrupt stopped its worker: output and tally are of the
@@ -784,6 +824,9 @@ void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOpti
                      CheckTask& task) {
     decideTask(checker, task, options);
     countResult(batch.tally, task);
+    if (!task.result.outputFiles.empty()) {
+        batch.staged.push_back(std::move(task.result.outputFiles));
+    }
     if (options.quiet) return;
     appendTaskLine(batch.output, options, task);
     for (LanguageNote& note : task.result.notes) {
@@ -833,6 +876,7 @@ void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions&
 void decideBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
     batch.output.clear();
     batch.notes.clear();
+    batch.staged.clear();
     batch.tally = Tally{};
     batch.interrupted = false;
     if (batch.isBlock) {
@@ -875,7 +919,7 @@ void decideFromRing(BatchRing& ring, SentenceChecker& checker, const CheckOption
 }
 
 // Adds a decided batch's lines and counts to what is written.
-void writeBatch(ResultWriter& writer, const TaskBatch& batch) {
+void writeBatch(ResultWriter& writer, TaskBatch& batch) {
     writer.buffer += batch.output;
     for (const PlacedNote& note : batch.notes) {
         const auto kind = static_cast<std::size_t>(note.kind);
@@ -883,11 +927,13 @@ void writeBatch(ResultWriter& writer, const TaskBatch& batch) {
         writer.notesShown[kind] = true;
         writer.err << note.line << std::flush;
     }
+    for (StagedFiles& set : batch.staged) writer.pending.push_back(std::move(set));
+    batch.staged.clear();
     writer.tally.holds += batch.tally.holds;
     writer.tally.doNotHold += batch.tally.doNotHold;
     writer.tally.errors += batch.tally.errors;
     writer.tally.language += batch.tally.language;
-    if (writer.buffer.size() >= kOutputFlushLength) flushOutput(writer);
+    flushIfDue(writer);
     progressIfDue(writer);
 }
 
@@ -913,8 +959,10 @@ void writeFromRing(BatchRing& ring, ResultWriter& writer) {
         if (!ready()) return;
         TaskBatch& batch = ring.at(ring.written);
         lock.unlock();
-        if (!stopped) writeBatch(writer, batch);
+        // The files of a batch not written are dropped with it.
+        if (!stopped && !writer.outputFailed) writeBatch(writer, batch);
         stopped = stopped || batch.interrupted;
+        batch.staged.clear();
         batch.count = 0;
         batch.textBytes = 0;
         batch.isBlock = false;
@@ -1093,6 +1141,11 @@ int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostr
             << '\n';
     }
     if (!options.quiet && writer.tally.done() > 1) err << summaryLine(writer.tally) << std::flush;
+    if (writer.outputFailed) {
+        // The run stopped itself; the command line says why.
+        clearInterrupt();
+        return kNotDecided;
+    }
     if (interruptRequested()) {
         err << "lattice-horn check: interrupted\n";
         return kInterrupted;

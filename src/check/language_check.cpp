@@ -71,7 +71,8 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
         result.errorLine = line;
     } else if (withEvidence) {
         try {
-            writeLanguageEvidence(decision.evidence, files.evidenceDir, files.evidenceStem);
+            writeLanguageEvidence(decision.evidence, files.evidenceDir, files.evidenceStem,
+                                  &result.outputFiles);
         } catch (const std::exception& failure) {
             result.verdict = Verdict::Error;
             result.error = std::string("no evidence: ") + failure.what();

@@ -27,12 +27,13 @@ std::string openDetailsFile(ProblemStore& store, const SentenceFiles& files) {
     return {};
 }
 
-// Gives the details file its name once the sentence is done; empty when it has it, else why not.
-std::string finishDetailsFile(ProblemStore& store) {
+// Writes the details file whole once the sentence is done, to be named with the sentence's other
+// files; empty when it is written, else why not.
+std::string finishDetailsFile(ProblemStore& store, StagedFiles& outputFiles) {
     if (!store.detailsFile) return {};
     // Only openDetailsFile puts a details file into the store of a check.
     auto& file = static_cast<WholeFileStream&>(*store.detailsFile);
-    std::string why = commitWholeFile(file);
+    std::string why = stageWholeFile(outputFiles, file);
     store.detailsFile.reset();
     return why;
 }
@@ -51,7 +52,7 @@ void keepWhatEvidenceNeeds(SentenceChecker& checker) {
 }
 
 void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& record,
-                     const SentenceFiles& files) {
+                     const SentenceFiles& files, StagedFiles& outputFiles) {
     EvidencePlace place;
     place.directory = files.evidenceDir;
     place.stem = files.evidenceStem;
@@ -61,6 +62,7 @@ void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& reco
     // Every document passes the independent checker before it is written: the builder does not
     // check its own work a second time.
     place.checkDocument = checkEvidence;
+    place.staged = &outputFiles;
     writeEvidence(store, *store.sentenceLines, holds, place);
 }
 
@@ -108,7 +110,7 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
         result.auxiliaryVariables = store.varCount - store.userVarCount;
         result.reducedPremises = store.premiseCount;
         result.passes = store.passesCounted ? store.stepCount : kPassesNotCounted;
-        if (evidenceWanted) writeEvidenceOf(store, holds, record, files);
+        if (evidenceWanted) writeEvidenceOf(store, holds, record, files, result.outputFiles);
     } catch (const std::exception& failure) {
         // The verdict stands, but its evidence could not be made or written: the run failed.
         result.verdict = Verdict::Error;
@@ -124,7 +126,8 @@ SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& reco
     }
     // What the dialogue leaves in the details file, at a report too: all written so far; a file
     // that could not be written whole is not left at all.
-    if (std::string why = finishDetailsFile(store); !why.empty() && result.error.empty()) {
+    if (std::string why = finishDetailsFile(store, result.outputFiles);
+        !why.empty() && result.error.empty()) {
         result.verdict = Verdict::Error;
         result.error =
             "the details file cannot be written: " + files.detailsPath.string() + ": " + why;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
 #include "input/sentence_language.hpp"
 #include "input/sentence_stream.hpp"
@@ -36,6 +37,9 @@ struct SentenceResult {
     std::string errorPointer;         // the line of a parse error and a caret under its column
     std::vector<LanguageNote> notes;  // what the user may have meant otherwise; the run shows
                                       // the first of each kind on standard error
+    // The sentence's details file and evidence, written whole; a run names them once it has
+    // written the sentence's line, and drops them when it never does.
+    StagedFiles outputFiles;
 };
 
 // The files written for one sentence; an empty path writes none.
@@ -73,6 +77,7 @@ struct SentenceChecker {
 
 // Empties the store and obtains its tables; a shortage of memory ends with a fatal report.
 void prepareChecker(SentenceChecker& checker);
-// Reads and decides one sentence with the dialogue's reader and closures.
+// Reads and decides one sentence with the dialogue's reader and closures; its files wait in the
+// result's outputFiles for their names.
 SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& record,
                             const SentenceFiles& files);

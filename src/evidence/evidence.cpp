@@ -204,10 +204,19 @@ std::string hasseDiagram(const EvidenceRecord& record) {
     return hasseGraph(model.lattice, labels);
 }
 
-void writeFile(const std::filesystem::path& path, std::string_view content, EvidenceFiles& files) {
-    const std::string why = writeWholeFile(path, content);
+void writeFile(const std::filesystem::path& path, std::string_view content, StagedFiles& staged,
+               EvidenceFiles& files) {
+    const std::string why = stageWholeFile(staged, path, content);
     if (!why.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + why);
     files.written.push_back(path);
+}
+
+// The evidence's files get their names now, or wait in place.staged for them.
+void nameEvidence(StagedFiles& staged, const EvidencePlace& place) {
+    const std::string why = commitOrHandOn(staged, place.staged);
+    if (!why.empty()) {
+        throw std::runtime_error("cannot name the evidence files " + place.stem + ": " + why);
+    }
 }
 
 // The line of the first "\name" line, found as the reader finds it; 0 when there is none.
@@ -249,31 +258,34 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
         }
     }
     EvidenceFiles files;
+    // The set is named as a whole once every file of it is written; a failure leaves none.
+    StagedFiles staged;
     const std::filesystem::path base = place.directory / place.stem;
     auto pathWith = [&](std::string_view extension) {
         std::filesystem::path path = base;
         path += extension;
         return path;
     };
-    writeFile(pathWith(".json"), record.document.dump(2) + "\n", files);
+    writeFile(pathWith(".json"), record.document.dump(2) + "\n", staged, files);
     const ExportSource source{record.document["name"].get<std::string>(), place.dataFile,
                               place.firstLine};
     if (holds) {
         files.derivationSteps = static_cast<int>(record.steps.size());
         writeFile(pathWith(".tex"), texDocument(record.terms, nullptr, &record.steps, source),
-                  files);
-        writeFile(pathWith(".txt"), derivationText(record, place), files);
+                  staged, files);
+        writeFile(pathWith(".txt"), derivationText(record, place), staged, files);
+        nameEvidence(staged, place);
         return files;
     }
     files.countermodelElements = record.countermodel.lattice.size;
     if (files.countermodelElements > 0) {
         const std::string graph = hasseDiagram(record);
-        writeFile(pathWith(".dot"), graph, files);
+        writeFile(pathWith(".dot"), graph, staged, files);
         const DrawnDiagram drawn = drawDiagram(graph);
         std::string why = drawn.why;
         if (why.empty()) {
             try {
-                writeFile(pathWith(".svg"), drawn.svg, files);
+                writeFile(pathWith(".svg"), drawn.svg, staged, files);
             } catch (const std::runtime_error&) {
                 why = "the picture " + place.stem + ".svg cannot be written";
             }
@@ -282,14 +294,16 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
             files.drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " +
                                 place.stem + ".dot -o " + place.stem + ".svg";
         }
-        writeFile(pathWith(".sage"), sageScript(record.terms, record.countermodel, source), files);
+        writeFile(pathWith(".sage"), sageScript(record.terms, record.countermodel, source), staged,
+                  files);
         // The TikZ diagram takes its places from Graphviz's layout where there is one.
         const auto positions = nodePositions(drawn.plain, files.countermodelElements);
         writeFile(pathWith(".tex"),
                   texDocument(record.terms, &record.countermodel, nullptr, source, positions),
-                  files);
+                  staged, files);
     }
-    writeFile(pathWith(".txt"), countermodelText(record, place, files.drawingNote), files);
+    writeFile(pathWith(".txt"), countermodelText(record, place, files.drawingNote), staged, files);
+    nameEvidence(staged, place);
     return files;
 }
 

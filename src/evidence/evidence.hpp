@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fatal_report.hpp"
+#include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/lattice_search.hpp"
 #include "store/problem_store.hpp"
@@ -28,6 +29,9 @@ struct EvidencePlace {
     // when it holds. nullptr writes what was built unchecked.
     std::string (*checkDocument)(const SentenceLines& lines,
                                  const nlohmann::json& document) = nullptr;
+    // Where the files, written whole, wait for their names (a run names them once it has written
+    // the sentence's line); nullptr names them at once.
+    StagedFiles* staged = nullptr;
 };
 
 struct EvidenceFiles {
@@ -48,8 +52,9 @@ nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bo
                              const EvidencePlace& place);
 
 // Writes stem.json, stem.tex and stem.txt, and for a failing sentence stem.dot, stem.svg and
-// stem.sage; throws std::runtime_error naming the file when one cannot be written (the picture
-// excepted: the text then says that it is absent). With place.checkDocument set, a document that
+// stem.sage, as a set: all of them or none. Throws std::runtime_error naming the file when one
+// cannot be written (the picture excepted: the text then says that it is absent), and then no
+// file of the set is left. With place.checkDocument set, a document that
 // fails it throws std::logic_error with the fault before any file is written: a fault of the
 // construction is never written as evidence.
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,

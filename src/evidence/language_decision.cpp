@@ -358,9 +358,9 @@ std::string hasseDiagram(const json& model) {
     return hasseGraph(lattice, labels);
 }
 
-void writeFile(const std::filesystem::path& path, std::string_view content,
+void writeFile(const std::filesystem::path& path, std::string_view content, StagedFiles& staged,
                std::vector<std::filesystem::path>& written) {
-    const std::string why = writeWholeFile(path, content);
+    const std::string why = stageWholeFile(staged, path, content);
     if (!why.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + why);
     written.push_back(path);
 }
@@ -443,27 +443,37 @@ LanguageDecision decideLanguageText(std::string_view text, const LanguagePlace& 
 
 std::vector<std::filesystem::path> writeLanguageEvidence(const json& evidence,
                                                          const std::filesystem::path& directory,
-                                                         const std::string& stem) {
+                                                         const std::string& stem,
+                                                         StagedFiles* waiting) {
     std::vector<std::filesystem::path> written;
+    // The set is named as a whole once every file of it is written; a failure leaves none.
+    StagedFiles staged;
+    auto named = [&] {
+        const std::string why = commitOrHandOn(staged, waiting);
+        if (!why.empty()) {
+            throw std::runtime_error("cannot name the evidence files " + stem + ": " + why);
+        }
+    };
     auto pathWith = [&](std::string_view extension) {
         std::filesystem::path path = directory / stem;
         path += extension;
         return path;
     };
-    writeFile(pathWith(".json"), evidence.dump(2) + "\n", written);
+    writeFile(pathWith(".json"), evidence.dump(2) + "\n", staged, written);
     if (evidence["verdict"] == "holds") {
-        writeFile(pathWith(".tex"), languageTexDocument(evidence), written);
-        writeFile(pathWith(".txt"), derivationText(evidence), written);
+        writeFile(pathWith(".tex"), languageTexDocument(evidence), staged, written);
+        writeFile(pathWith(".txt"), derivationText(evidence), staged, written);
+        named();
         return written;
     }
     std::string drawingNote;
     if (!evidence["countermodel"].is_null()) {
         const std::string graph = hasseDiagram(evidence["countermodel"]);
-        writeFile(pathWith(".dot"), graph, written);
+        writeFile(pathWith(".dot"), graph, staged, written);
         // One layout gives the picture and the places of the LaTeX diagram.
         const DrawnDiagram drawn = drawDiagram(graph);
         std::string why = drawn.why;
-        if (why.empty() && !writeWholeFile(pathWith(".svg"), drawn.svg).empty()) {
+        if (why.empty() && !stageWholeFile(staged, pathWith(".svg"), drawn.svg).empty()) {
             why = "the picture " + stem + ".svg cannot be written";
         }
         if (why.empty()) {
@@ -472,11 +482,12 @@ std::vector<std::filesystem::path> writeLanguageEvidence(const json& evidence,
             drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " + stem +
                           ".dot -o " + stem + ".svg";
         }
-        writeFile(pathWith(".sage"), languageSageScript(evidence), written);
+        writeFile(pathWith(".sage"), languageSageScript(evidence), staged, written);
         const int n = evidence["countermodel"]["elements"].get<int>();
         writeFile(pathWith(".tex"), languageTexDocument(evidence, nodePositions(drawn.plain, n)),
-                  written);
+                  staged, written);
     }
-    writeFile(pathWith(".txt"), countermodelText(evidence, drawingNote, stem), written);
+    writeFile(pathWith(".txt"), countermodelText(evidence, drawingNote, stem), staged, written);
+    named();
     return written;
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
 #include "input/language_translation.hpp"
 #include "input/sentence_language.hpp"
@@ -56,8 +57,11 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
 LanguageDecision decideLanguageText(std::string_view text, const LanguagePlace& place = {},
                                     bool withEvidence = true);
 
-// The files of the evidence as check --evidence writes them; the paths written, in order.
-// Throws std::runtime_error naming a file that cannot be written.
+// The files of the evidence as check --evidence writes them, as a set: all or none; the paths
+// written, in order. With waiting, they wait there for their names (a run names them once it has
+// written the sentence's line). Throws std::runtime_error naming a file that cannot be written,
+// and then no file of the set is left.
 std::vector<std::filesystem::path> writeLanguageEvidence(const nlohmann::json& evidence,
                                                          const std::filesystem::path& directory,
-                                                         const std::string& stem);
+                                                         const std::string& stem,
+                                                         StagedFiles* waiting = nullptr);

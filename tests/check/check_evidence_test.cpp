@@ -53,6 +53,46 @@ TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kTwoSentences);
 }
 
+// A sentence's evidence is a set: when one of its files cannot be written (a folder at its name,
+// as a full disk would refuse it), none of the others is left, and the sentence fails.
+TEST(CheckEvidence, AnEvidenceSetIsWrittenWholeOrNotAtAll) {
+    ScratchDirectory scratch;
+    const fs::path data = scratch.path / "two.txt";
+    std::ofstream(data, std::ios::binary) << kTwoSentences;
+    const fs::path evidence = scratch.path / "evidence";
+    // The text is written last for either verdict; the sage script comes before it for a failing
+    // one.
+    const std::pair<std::string, std::vector<std::string>> blocked[] = {
+        {"two@1.txt", {"-e", "x <= x"}},
+        {"two@2.sage", {}},
+        {"command-line.txt", {"-e", "x <= x"}},
+        {"command-line.sage", {"-e", "x <= y"}},
+    };
+    for (const auto& [name, sentences] : blocked) {
+        SCOPED_TRACE(name);
+        fs::remove_all(evidence);
+        fs::create_directories(evidence / name);
+        std::vector<std::string> arguments = {"check", "--evidence", evidence.string()};
+        arguments.insert(arguments.end(), sentences.begin(), sentences.end());
+        arguments.push_back(data.string());
+        const CommandRun run = runCommand(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.out.find(": error: no evidence: cannot write " + (evidence / name).string() +
+                               ": Is a directory\n"),
+                  std::string::npos)
+            << run.out;
+        const std::string stem = name.substr(0, name.find('.'));
+        for (const auto& entry : fs::directory_iterator(evidence)) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_FALSE(file.starts_with(stem + ".") && file != name) << file << " was left";
+            EXPECT_FALSE(file.ends_with(".tmp")) << file;
+        }
+        // The other sentences have theirs.
+        EXPECT_EQ(fs::exists(evidence / "two@1.json"), stem != "two@1");
+        EXPECT_EQ(fs::exists(evidence / "two@2.json"), stem != "two@2");
+    }
+}
+
 // The limit of the solver's conflicts reaches the evidence of every kind of input: with 0 the
 // construction alone gives the modular law's lattice, and the document says how it was made; a
 // limit that is no number is refused.

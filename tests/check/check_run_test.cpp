@@ -1,15 +1,21 @@
 #include "check/check_run.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "base/interruptible_input.hpp"
 #include "base/interruption.hpp"
 #include "check/check_support.hpp"
 #include "check/random_data_files.hpp"
@@ -608,6 +614,157 @@ TEST(CheckRun, AFileThatCannotBeReadIsOneErrorAndTheRestIsDecided) {
                       data.string() + ": holds: Join bound\n")
             << jobs << " jobs";
         EXPECT_EQ(cut.err, "5 sentences: 4 hold, 0 do not hold, 1 error\n");
+    }
+}
+
+// Records what is written; it asks for an interrupt at the first write when told to, and wakes a
+// thread that waits for lines at every write.
+struct WatchedOutput : std::streambuf {
+    explicit WatchedOutput(bool interruptAtFirstWrite = false)
+        : interrupts(interruptAtFirstWrite) {}
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        if (interrupts) requestInterrupt();
+        std::lock_guard lock(mutex);
+        taken.append(bytes, static_cast<std::size_t>(count));
+        written.notify_all();
+        return count;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+        return c;
+    }
+    // What was written once it holds the lines, or after a time that only a fault takes.
+    std::string waitForLines(long lines) {
+        std::unique_lock lock(mutex);
+        written.wait_for(lock, std::chrono::seconds(20),
+                         [&] { return std::count(taken.begin(), taken.end(), '\n') >= lines; });
+        return taken;
+    }
+
+    bool interrupts;
+    std::mutex mutex;
+    std::condition_variable written;
+    std::string taken;
+};
+
+long lineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// An interrupt while the workers are in the middle of their batches: the lines printed are the
+// first of the whole run, none after a gap, and the sentences that have evidence are exactly those
+// printed (a line stands for its files, and files for their line).
+TEST(CheckRun, AfterAnInterruptNothingIsWrittenOrNamedPastTheLastLineInOrder) {
+    const std::string corpus = randomCorpus(4242, 600);
+    ScratchDirectory scratch;
+    const fs::path evidence = scratch.path / "evidence";
+    CheckOptions options;
+    options.files = {"-"};
+    options.jobs = 4;
+    options.evidenceDir = scratch.path / "whole";
+    fs::create_directories(options.evidenceDir);
+    std::istringstream wholeInput(corpus);
+    std::ostringstream whole;
+    std::ostringstream wholeErr;
+    runCheck(options, wholeInput, whole, wholeErr);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        fs::remove_all(evidence);
+        fs::create_directories(evidence);
+        options.evidenceDir = evidence;
+        std::istringstream in(corpus);
+        WatchedOutput watched(true);
+        std::ostream out(&watched);
+        std::ostringstream err;
+        const int status = runCheck(options, in, out, err);
+        clearInterrupt();
+        EXPECT_EQ(status, 130);
+        const std::string& printed = watched.taken;
+        EXPECT_TRUE(whole.str().starts_with(printed)) << printed;
+        const long lines = lineCount(printed);
+        EXPECT_LT(lines, lineCount(whole.str()));
+        std::istringstream lineStream(printed);
+        long n = 0;
+        for (std::string line; std::getline(lineStream, line);) {
+            ++n;
+            const bool decided = line.find(": error: ") == std::string::npos;
+            EXPECT_EQ(fs::exists(evidence / ("stdin@" + std::to_string(n) + ".json")), decided)
+                << line;
+        }
+        for (const auto& entry : fs::directory_iterator(evidence)) {
+            const std::string name = entry.path().filename().string();
+            ASSERT_TRUE(name.starts_with("stdin@")) << name;
+            EXPECT_LE(std::stol(name.substr(6)), lines) << name << " of a line not printed";
+        }
+    }
+}
+
+// Input that comes with pauses, as from a pipe: every sentence whose bytes came is decided and
+// written while the writer of the pipe waits, with any number of jobs.
+TEST(CheckRun, WhatAPipeGaveIsWrittenBeforeItsWriterGoesOn) {
+    auto sentence = [](const std::string& name, const std::string& conclusion) {
+        return linesOf({"\\name", name, "\\variables", "a b", "\\premises", "a<b", "\\conclusion",
+                        conclusion, "\\end"});
+    };
+    const std::string first = sentence("First", "a*b<b");
+    const std::string second = sentence("Second", "b<a");
+    const std::string third = sentence("Third", "a<a+b");
+    const std::string all = first + second + "between\n" + third + "\n";
+    std::istringstream wholeInput(all);
+    const CommandRun whole = runCommandOn({"check", "-"}, wholeInput);
+    ASSERT_EQ(lineCount(whole.out), 3);
+    struct Pause {
+        std::size_t sent;  // bytes sent before the pause
+        long lines;        // the lines due before the rest is sent
+    };
+    // A file's first sentence waits for its second, which tells whether the lines show their line.
+    const Pause pauses[] = {
+        {first.size(), 0},
+        {first.size() + second.size(), 2},
+        {first.size() + second.size() + 8, 2},
+        {first.size() + second.size() + 8 + 20, 2},
+        {all.size() - 1, 3},
+    };
+    for (const char* jobs : {"1", "2", "4"}) {
+        for (const Pause& pause : pauses) {
+            SCOPED_TRACE(std::string(jobs) + " jobs, a pause after " + std::to_string(pause.sent) +
+                         " bytes");
+            int pipeEnds[2];
+            ASSERT_EQ(::pipe(pipeEnds), 0);
+            InterruptibleInput input(pipeEnds[0]);
+            std::istream in(&input);
+            WatchedOutput watched;
+            std::ostream out(&watched);
+            std::string duringPause;
+            std::thread writer([&] {
+                auto send = [&](std::size_t from, std::size_t to) {
+                    while (from < to) {
+                        const ssize_t count = ::write(pipeEnds[1], all.data() + from, to - from);
+                        if (count <= 0) break;
+                        from += static_cast<std::size_t>(count);
+                    }
+                };
+                send(0, pause.sent);
+                duringPause = watched.waitForLines(pause.lines);
+                send(pause.sent, all.size());
+                ::close(pipeEnds[1]);
+            });
+            std::ostringstream err;
+            CheckOptions options;
+            options.files = {"-"};
+            options.jobs = std::atoi(jobs);
+            runCheck(options, in, out, err);
+            writer.join();
+            ::close(pipeEnds[0]);
+            std::string expected;
+            std::istringstream wholeLines(whole.out);
+            for (long k = 0; k < pause.lines; ++k) {
+                std::string line;
+                std::getline(wholeLines, line);
+                expected += line + "\n";
+            }
+            EXPECT_EQ(duringPause, expected);
+            EXPECT_EQ(watched.taken, whole.out);
+        }
     }
 }
 

@@ -31,10 +31,9 @@ wait_for_line() {
     return 1
 }
 
-# Every sentence has all its files or none; no temporary file is left; every printed line's
-# sentence has its files.
-check_files() {  # check_files WHAT FOLDER OUTPUT
-    local what=$1 folder=$2 output=$3
+# Every sentence has all its files or none; no temporary file is left.
+check_sets() {  # check_sets WHAT FOLDER
+    local what=$1 folder=$2
     if ls -A "$folder" | grep -q '\.tmp$'; then fail "$what: temporary files left"; fi
     local stem
     for stem in $(ls "$folder" | sed 's/\.[a-z]*$//' | sort -u); do
@@ -45,11 +44,21 @@ check_files() {  # check_files WHAT FOLDER OUTPUT
             fail "$what: $stem.dot missing"
         fi
     done
+}
+
+# The sets are whole, and the sentences that have them are those whose lines were printed.
+check_files() {  # check_files WHAT FOLDER OUTPUT
+    local what=$1 folder=$2 output=$3
+    check_sets "$what" "$folder"
     local printed
     printed=$(wc -l <"$output")
     [ "$printed" -ge 1 ] || fail "$what: nothing printed"
     [ "$printed" -lt "$sentences" ] || fail "$what: the run was not interrupted"
     [ -s "$folder/corpus@$printed.json" ] || fail "$what: sentence $printed printed, its files missing"
+    # And no sentence that was not printed has any.
+    local unprinted
+    unprinted=$(ls "$folder" | sed -n 's/^corpus@\([0-9]*\)\..*/\1/p' | awk -v p="$printed" '$1 > p' | head -1)
+    [ -z "$unprinted" ] || fail "$what: sentence $unprinted has files, its line was not printed"
 }
 
 "$program" check -j 2 "$work/corpus.txt" >"$work/whole.out"
@@ -133,6 +142,25 @@ for signal in INT TERM; do
 done
 kill "$silent_writer" 2>/dev/null
 wait "$silent_writer" 2>/dev/null
+
+# An output pipe closed by its reader stops the run at the first write that fails, whether
+# SIGPIPE is ignored or not: status 2, said, and the files of the lines that were written whole.
+for sigpipe in default ignored; do
+    out=$work/pipe-$sigpipe
+    mkdir "$out"
+    (
+        [ "$sigpipe" = ignored ] && trap '' PIPE
+        "$program" check -j 2 --evidence "$out/files" --details A --details-dir "$out/files" \
+            "$work/corpus.txt" 2>"$out/err" | head -n 1 >"$out/lines"
+        echo "${PIPESTATUS[0]}" >"$out/status"
+    )
+    expect_status "a closed output pipe, SIGPIPE $sigpipe" 2 "$(cat "$out/status")"
+    grep -qx 'lattice-horn check: the output cannot be written' "$out/err" ||
+        fail "a closed output pipe, SIGPIPE $sigpipe: not said"
+    [ "$(ls "$out/files" | grep -c '\.json$')" -lt $((sentences / 2)) ] ||
+        fail "a closed output pipe, SIGPIPE $sigpipe: the run went on"
+    check_sets "a closed output pipe, SIGPIPE $sigpipe" "$out/files"
+done
 
 # A file-size limit: the output, a details file, the dialogue's details file.
 (
