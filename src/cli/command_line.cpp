@@ -190,7 +190,8 @@ int runVerifyCommand(VerifyArguments& arguments, std::istream& in, std::ostream&
 struct ConvertArguments {
     std::string sentenceOrFile;
     std::string format = "data";
-    std::string outputDir;  // for --to tptp; empty: standard output
+    std::string outputDir;                   // for --to tptp; empty: standard output
+    CLI::Option* outputDirOption = nullptr;  // to tell one given an empty name from none
 };
 
 CLI::App* addConvertCommand(CLI::App& app, ConvertArguments& arguments) {
@@ -209,9 +210,10 @@ CLI::App* addConvertCommand(CLI::App& app, ConvertArguments& arguments) {
                      "the lattice axioms, for a general prover (also from a data file)")
         ->check(CLI::IsMember({"data", "tptp"}))
         ->capture_default_str();
-    convert->add_option("--output-dir", arguments.outputDir,
-                        "With --to tptp: a file for each sentence in this folder, stem.p or "
-                        "stem@N.p (needed for several sentences)");
+    arguments.outputDirOption =
+        convert->add_option("--output-dir", arguments.outputDir,
+                            "With --to tptp: a file for each sentence in this folder, stem.p or "
+                            "stem@N.p (needed for several sentences)");
     return convert;
 }
 
@@ -263,6 +265,10 @@ int runCommandOf(int argc, char** argv, std::istream& in, std::ostream& out, std
     }
     if (convert->parsed()) {
         commandName = "convert";
+        if (convertArguments.outputDirOption->count() > 0 && convertArguments.outputDir.empty()) {
+            err << "lattice-horn convert: --output-dir needs the name of a folder\n";
+            return kUsageError;
+        }
         if (convertArguments.format == "tptp") {
             return runConvertToTptp(convertArguments.sentenceOrFile, convertArguments.outputDir,
                                     out, err);

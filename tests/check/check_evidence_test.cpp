@@ -242,6 +242,10 @@ TEST(ConvertToTptp, EverySentenceBecomesAProblemOfItsOwn) {
     }
     EXPECT_EQ(runCommand({"convert", "--to", "pdf", data.string()}).status, 2);
     EXPECT_EQ(runCommand({"convert", "--output-dir", folder.string(), data.string()}).status, 2);
+    const CommandRun unnamed =
+        runCommand({"convert", "--to", "tptp", "--output-dir", "", "x <= x"});
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_EQ(unnamed.out, "");
 }
 
 // A sentence of the language in its own names and terms: an equation is one formula, as a
