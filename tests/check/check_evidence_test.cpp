@@ -241,7 +241,10 @@ TEST(ConvertToTptp, EverySentenceBecomesAProblemOfItsOwn) {
         EXPECT_EQ(countOf(*problem, ", conjecture,"), 1u) << *problem;
     }
     EXPECT_EQ(runCommand({"convert", "--to", "pdf", data.string()}).status, 2);
-    EXPECT_EQ(runCommand({"convert", "--output-dir", folder.string(), data.string()}).status, 2);
+    // The data files of convert go to standard output only.
+    const CommandRun toData = runCommand({"convert", "--output-dir", folder.string(), "x <= x"});
+    EXPECT_EQ(toData.status, 2);
+    EXPECT_EQ(toData.out, "");
     const CommandRun unnamed =
         runCommand({"convert", "--to", "tptp", "--output-dir", "", "x <= x"});
     EXPECT_EQ(unnamed.status, 2);
@@ -277,6 +280,10 @@ TEST(ConvertToTptp, ASentenceOfTheLanguageIsOneProblemInItsOwnTerms) {
           "fof(least, axiom, ![X]: m('0',X) = '0').", "fof(greatest, axiom, ![X]: j('1',X) = '1').",
           "fof(conclusion, conjecture, m('x','0') = '0')."},
          {}},
+        // A comment holds no control character of the name.
+        {"N\x1b[2J\x01: x <= x",
+         {"% The sentence N [2J  (<command line>, line 1), written by lattice-horn."},
+         {"\x1b"}},
         {"b' <= b' + c",
          {"fof(conclusion, conjecture, j('b\\'',j('b\\'','c')) = j('b\\'','c'))."},
          {}},
