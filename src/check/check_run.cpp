@@ -345,7 +345,6 @@ void publishRecords(Sink& sink, SentenceStream& stream, std::size_t fileIndex, i
 // the second is, so that both know whether the file holds several).
 template <typename Sink>
 void publishLanguageStream(Sink& sink, LanguageStream& stream, std::size_t fileIndex) {
-    sink.readingLanguage(&stream);
     auto readTask = [&](CheckTask& task, int number) {
         startTask(task, TaskKind::Language, fileIndex, number);
         task.record.text.clear();
@@ -449,7 +448,6 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         const std::string& name = options.files[f];
         // The last file's stream is gone: nothing may look at it while this file fails.
         sink.reading(nullptr);
-        sink.readingLanguage(nullptr);
         // Read so that an interrupt stops any read, of a FIFO or of a file that never ends too.
         InterruptibleInput fileBytes;
         std::istream file(&fileBytes);
@@ -473,7 +471,6 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
             publishFile(sink, *input, f, readAgain);
         } catch (const std::ios_base::failure& failure) {
             sink.reading(nullptr);
-            sink.readingLanguage(nullptr);
             publishFileError(sink, f, readFailureReason(failure));
         }
     }
@@ -489,32 +486,18 @@ bool streamWaits(const SentenceStream* stream) {
     return stream->input->rdbuf()->in_avail() == 0;
 }
 
-// True when the sentence file's stream holds no whole line more and its source has nothing
-// ready: a pipe that waits for its writer.
-bool streamWaits(const LanguageStream* stream) {
-    if (stream == nullptr || stream->input == nullptr || stream->input->rdbuf() == nullptr) {
-        return false;
-    }
-    const char* rest = stream->bytes.data() + stream->at;
-    const char* end = stream->bytes.data() + stream->end;
-    return std::none_of(rest, end, [](char c) { return c == '\r' || c == '\n'; }) &&
-           stream->input->rdbuf()->in_avail() <= 0;
-}
-
 // One thread: each task is decided and written as soon as it is published.
 struct SequentialSink {
-    const CheckOptions& options;                     // what to write besides the verdict
-    SentenceChecker& checker;                        // the one store
-    ResultWriter& writer;                            // where the results go at once
-    CheckTask tasks[2];                              // a file's first sentence and the one after it
-    const SentenceStream* stream = nullptr;          // the data file being read
-    const LanguageStream* languageStream = nullptr;  // the sentence file being read
+    const CheckOptions& options;             // what to write besides the verdict
+    SentenceChecker& checker;                // the one store
+    ResultWriter& writer;                    // where the results go at once
+    CheckTask tasks[2];                      // a file's first sentence and the one after it
+    const SentenceStream* stream = nullptr;  // the data file being read
 
     static constexpr bool kCutsBlocks = false;
     static constexpr bool takesBlocks = false;
 
     void reading(const SentenceStream* current) { stream = current; }
-    void readingLanguage(const LanguageStream* current) { languageStream = current; }
     CheckTask& slot(int k) { return tasks[k]; }
     void publish(int count) {
         for (int i = 0; i < count; ++i) {
@@ -524,7 +507,7 @@ struct SequentialSink {
             writeTask(writer, tasks[i]);
         }
         // A pipe that has nothing more yet: what is done is shown before waiting for it.
-        if (streamWaits(stream) || streamWaits(languageStream)) flushOutput(writer);
+        if (streamWaits(stream)) flushOutput(writer);
     }
 };
 
@@ -607,16 +590,14 @@ struct BatchRing {
 struct BatchSink {
     static constexpr bool kCutsBlocks = true;
 
-    BatchRing& ring;                                 // where the reader publishes
-    bool takesBlocks = false;                        // the workers may cut sentences out of blocks
-    bool filling = false;                            // the reader owns ring.at(ring.published)
-    const SentenceStream* stream = nullptr;          // the data file being read
-    const LanguageStream* languageStream = nullptr;  // the sentence file being read
+    BatchRing& ring;                           // where the reader publishes
+    bool takesBlocks = false;                  // the workers may cut sentences out of blocks
+    bool filling = false;                      // the reader owns ring.at(ring.published)
+    const SentenceStream* stream = nullptr;    // the data file being read
     std::vector<char> pending{};               // bytes read for the next block; its room is kept
     std::vector<SentenceSpan> pendingSpans{};  // the sentences found in them, from pending's start
 
     void reading(const SentenceStream* current) { stream = current; }
-    void readingLanguage(const LanguageStream* current) { languageStream = current; }
     // Waits for room in the ring: the reader then owns batch number published.
     void takeSlot() {
         if (filling) return;
@@ -644,7 +625,7 @@ struct BatchSink {
         }
         // What a pipe has given so far is decided before the reader waits for more.
         if (batch.count >= kBatchSentences || batch.textBytes >= kBatchBytes ||
-            streamWaits(stream) || streamWaits(languageStream)) {
+            streamWaits(stream)) {
             handOver();
         }
     }

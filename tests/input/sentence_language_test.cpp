@@ -413,6 +413,8 @@ TEST(SentenceLanguage, AKeywordMarksADataFileOnlyFirstOnItsLine) {
     // Only the 255 characters that the reader keeps of a line are looked at.
     EXPECT_FALSE(isSentenceFileText(std::string(250, ' ') + "\\name\r\n"));
     EXPECT_TRUE(isSentenceFileText(std::string(251, ' ') + "\\name\r\n"));
+    EXPECT_TRUE(marksDataFile(std::string(250, ' ') + "\\name"));
+    EXPECT_FALSE(marksDataFile(std::string(251, ' ') + "\\name"));
 }
 
 TEST(SentenceLanguage, NamesOfOneAndFortyCharacters) {

@@ -234,6 +234,8 @@ TEST(SentenceStream, ASentenceFileStreamedGivesWhatItsWholeTextGives) {
         std::istream trickled(&trickle);
         EXPECT_EQ(streamedLanguageCutsOf(trickled), whole) << text << ", one byte at a time";
     }
+    // Lines of spaces and tabs, with or without a comment, hold no sentence.
+    EXPECT_TRUE(languageLines(" \t\n\t# note\r\n\t\t\r").empty());
     // A line longer than what the stream takes at a time.
     const std::string longLine = "a <= a" + std::string(200000, ' ') + "\r\nb <= b";
     std::istringstream input(longLine);
