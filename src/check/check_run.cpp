@@ -341,6 +341,19 @@ void publishRecords(Sink& sink, SentenceStream& stream, std::size_t fileIndex, i
     }
 }
 
+// Reads a file's second sentence, before its first is handed on: a read that fails or a line that
+// is refused on the way still hands on the first, read whole before it.
+template <typename Sink, typename Read>
+bool readSecond(Sink& sink, CheckTask& first, Read read) {
+    try {
+        return read();
+    } catch (...) {
+        first.severalInFile = true;
+        sink.publish(1);
+        throw;
+    }
+}
+
 // The language's tasks of a sentence file, each published as soon as it is read (the first once
 // the second is, so that both know whether the file holds several).
 template <typename Sink>
@@ -363,7 +376,7 @@ void publishLanguageStream(Sink& sink, LanguageStream& stream, std::size_t fileI
         return;
     }
     CheckTask& second = sink.slot(1);
-    const bool several = readTask(second, 2);
+    const bool several = readSecond(sink, first, [&] { return readTask(second, 2); });
     first.severalInFile = several;
     second.severalInFile = several;
     sink.publish(several ? 2 : 1);
@@ -375,21 +388,27 @@ void publishLanguageStream(Sink& sink, LanguageStream& stream, std::size_t fileI
     }
 }
 
-// The sentences of one file, a data file or a sentence file. A regular file is read twice, once
-// to tell its kind and once for its sentences, so that nothing of it is held; the bytes of any
-// other stream are held until its kind is told. A failed read ends the file with an exception.
+// The sentences of one file, a data file or a sentence file. A file that can be read again
+// (a regular file, a device) is read twice, once to tell its kind and once for its sentences,
+// so that nothing of it is held; the bytes of a pipe or a terminal are held until its kind is
+// told. A failed read ends the file with an exception.
 template <typename Sink>
-void publishFile(Sink& sink, std::istream& input, std::size_t fileIndex, bool readAgain) {
-    std::string taken;
+void publishFile(Sink& sink, std::istream& input, std::size_t fileIndex) {
+    TakenBytes taken;
     bool dataFile = false;
-    if (readAgain) {
+    if (const std::streampos start = input.tellg(); start != std::streampos(-1)) {
         dataFile = readsAsDataFile(input);
         input.clear();
-        if (!input.seekg(0)) throw std::ios_base::failure("it cannot be read again from its start");
+        if (!input.seekg(start)) {
+            throw std::system_error(std::make_error_code(std::errc::invalid_seek),
+                                    "it cannot be read again from its start");
+        }
     } else {
         dataFile = readUntilDataFileMark(input, taken);
     }
-    ReplayBuffer replay(std::move(taken), input.rdbuf());
+    // An interrupt ended the reading: what was read is not decided.
+    if (interruptRequested()) return;
+    ReplayBuffer replay(std::move(taken.head), input.rdbuf(), taken.rest);
     std::istream replayed(&replay);
     if (!dataFile) {
         LanguageStream stream{&replayed};
@@ -410,7 +429,8 @@ void publishFile(Sink& sink, std::istream& input, std::size_t fileIndex, bool re
     }
     CheckTask& second = sink.slot(1);
     startTask(second, TaskKind::Sentence, fileIndex, 2);
-    const bool several = readNextSentence(stream, second.record);
+    const bool several =
+        readSecond(sink, first, [&] { return readNextSentence(stream, second.record); });
     first.severalInFile = several;
     second.severalInFile = several;
     sink.publish(several ? 2 : 1);
@@ -418,9 +438,11 @@ void publishFile(Sink& sink, std::istream& input, std::size_t fileIndex, bool re
 }
 
 // Why a read failed: the system's word for it where the stream buffer gave one.
-std::string readFailureReason(const std::ios_base::failure& failure) {
+std::string readFailureReason(const std::system_error& failure) {
     const std::error_code& code = failure.code();
-    if (code.category() == std::system_category() || code.category() == std::generic_category()) {
+    const bool streamFailure = dynamic_cast<const std::ios_base::failure*>(&failure) != nullptr;
+    if (streamFailure &&
+        (code.category() == std::system_category() || code.category() == std::generic_category())) {
         return code.message();
     }
     return failure.what();
@@ -452,14 +474,12 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         InterruptibleInput fileBytes;
         std::istream file(&fileBytes);
         std::istream* input = &standardInput;
-        bool readAgain = false;
         if (name != "-") {
             std::error_code error;
             if (std::filesystem::is_directory(name, error)) {
                 publishFileError(sink, f, "it is a folder");
                 continue;
             }
-            readAgain = std::filesystem::is_regular_file(name, error);
             if (const int error = fileBytes.openFile(name); error != 0) {
                 publishFileError(sink, f, std::strerror(error));
                 continue;
@@ -468,10 +488,12 @@ void produceTasks(const CheckOptions& options, std::istream& standardInput, Sink
         }
         // A file that cannot be read is one error; the files after it are still read.
         try {
-            publishFile(sink, *input, f, readAgain);
-        } catch (const std::ios_base::failure& failure) {
+            publishFile(sink, *input, f);
+        } catch (const std::system_error& failure) {
             sink.reading(nullptr);
             publishFileError(sink, f, readFailureReason(failure));
+        } catch (const std::length_error& refusal) {
+            publishFileError(sink, f, refusal.what());
         }
     }
 }
@@ -758,7 +780,7 @@ void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileInde
             }
             held += static_cast<std::size_t>(got);
         }
-    } catch (const std::ios_base::failure&) {
+    } catch (const std::system_error&) {
         cutWhole();
         throw;
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "base/exit_status.hpp"
 #include "check/check_output.hpp"
@@ -87,7 +88,8 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
 namespace {
 
 // readUntilDataFileMark, keeping the bytes taken unless taken is null.
-bool takeUntilDataFileMark(std::istream& input, std::string* taken) {
+template <typename Taken>
+bool takeUntilDataFileMark(std::istream& input, Taken* taken) {
     std::streambuf* source = input.rdbuf();
     if (source == nullptr) return false;
     DataFileMarkScan scan;
@@ -114,16 +116,59 @@ bool readUntilDataFileMark(std::istream& input, std::string& taken) {
     return takeUntilDataFileMark(input, &taken);
 }
 
-bool readsAsDataFile(std::istream& input) { return takeUntilDataFileMark(input, nullptr); }
+bool readUntilDataFileMark(std::istream& input, TakenBytes& taken) {
+    return takeUntilDataFileMark(input, &taken);
+}
 
-ReplayBuffer::ReplayBuffer(std::string taken, std::streambuf* rest)
-    : taken_(std::move(taken)), rest_(rest) {
+bool readsAsDataFile(std::istream& input) {
+    return takeUntilDataFileMark(input, static_cast<std::string*>(nullptr));
+}
+
+TakenBytes::~TakenBytes() {
+    if (rest != nullptr) std::fclose(rest);
+}
+
+void TakenBytes::append(std::string_view bytes) {
+    const std::size_t room = kHeldInMemory - std::min(head.size(), kHeldInMemory);
+    head.append(bytes.substr(0, room));
+    bytes.remove_prefix(std::min(room, bytes.size()));
+    if (bytes.empty()) return;
+    if (rest == nullptr) rest = std::tmpfile();
+    if (rest == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), rest) != bytes.size()) {
+        throw std::system_error(errno, std::system_category(),
+                                "what was read cannot be held in a temporary file");
+    }
+}
+
+ReplayBuffer::ReplayBuffer(std::string taken, std::streambuf* rest, std::FILE* spilled)
+    : taken_(std::move(taken)), spilled_(spilled), rest_(rest) {
     char* begin = taken_.data();
     setg(begin, begin, begin + taken_.size());
+    if (spilled_ != nullptr && std::fseek(spilled_, 0, SEEK_SET) != 0) {
+        throw std::system_error(errno, std::system_category(),
+                                "what was read cannot be read back from its temporary file");
+    }
+}
+
+bool ReplayBuffer::refillFromSpilled() {
+    if (spilled_ == nullptr) return false;
+    chunk_.resize(std::size_t{1} << 16);
+    const std::size_t got = std::fread(chunk_.data(), 1, chunk_.size(), spilled_);
+    if (got == 0) {
+        if (std::ferror(spilled_)) {
+            throw std::system_error(errno, std::system_category(),
+                                    "what was read cannot be read back from its temporary file");
+        }
+        spilled_ = nullptr;
+        return false;
+    }
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + got);
+    return true;
 }
 
 ReplayBuffer::int_type ReplayBuffer::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (refillFromSpilled()) return traits_type::to_int_type(*gptr());
     const int_type next = rest_->sbumpc();
     if (traits_type::eq_int_type(next, traits_type::eof())) return next;
     last_ = traits_type::to_char_type(next);
@@ -131,13 +176,21 @@ ReplayBuffer::int_type ReplayBuffer::underflow() {
     return next;
 }
 
-std::streamsize ReplayBuffer::showmanyc() { return rest_->in_avail(); }
+std::streamsize ReplayBuffer::showmanyc() {
+    // The bytes in the temporary file are there to be read.
+    return spilled_ != nullptr ? 1 : rest_->in_avail();
+}
 
 std::streamsize ReplayBuffer::xsgetn(char* to, std::streamsize count) {
-    std::streamsize given = std::min<std::streamsize>(count, egptr() - gptr());
-    if (given > 0) {
-        std::memcpy(to, gptr(), static_cast<std::size_t>(given));
-        gbump(static_cast<int>(given));
+    std::streamsize given = 0;
+    for (;;) {
+        const std::streamsize held = std::min<std::streamsize>(count - given, egptr() - gptr());
+        if (held > 0) {
+            std::memcpy(to + given, gptr(), static_cast<std::size_t>(held));
+            gbump(static_cast<int>(held));
+            given += held;
+        }
+        if (given == count || !refillFromSpilled()) break;
     }
     if (given < count) given += rest_->sgetn(to + given, count - given);
     return given;

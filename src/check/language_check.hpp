@@ -7,6 +7,7 @@
 // file without one is a sentence file: one sentence a line. Sentences given with -e are named
 // "<command line>" in results and errors, the line being the number of the -e, from 1.
 
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <streambuf>
@@ -34,10 +35,33 @@ bool readUntilDataFileMark(std::istream& input, std::string& taken);
 // The same, keeping nothing: for a file that is read again from its start.
 bool readsAsDataFile(std::istream& input);
 
+// The bytes taken from a stream that cannot be read twice, until its kind is told: the first
+// kHeldInMemory of them in memory, the rest in a temporary file, so that a long input that marks
+// no kind (a sentence file from a pipe, or endless bytes) does not take the memory.
+struct TakenBytes {
+    static constexpr std::size_t kHeldInMemory = std::size_t{8} << 20;
+
+    TakenBytes() = default;
+    TakenBytes(const TakenBytes&) = delete;
+    TakenBytes& operator=(const TakenBytes&) = delete;
+    ~TakenBytes();  // the temporary file goes with it
+
+    // Throws std::system_error when the temporary file cannot be made or written.
+    void append(std::string_view bytes);
+
+    std::string head;           // the first bytes taken
+    std::FILE* rest = nullptr;  // the bytes after head, in a file that has no name; null for none
+};
+
+// Takes the stream's bytes until a line marks a data file (true) or the stream ends (false);
+// taken holds every byte taken.
+bool readUntilDataFileMark(std::istream& input, TakenBytes& taken);
+
 // The bytes taken to tell a file's kind, handed out again before the rest of the stream, with
 // what the stream has ready shown as ready, so that a reader of a pipe waits as it would.
 struct ReplayBuffer : std::streambuf {
-    ReplayBuffer(std::string taken, std::streambuf* rest);
+    // The bytes of spilled, from its start, come after taken; spilled stays its owner's.
+    ReplayBuffer(std::string taken, std::streambuf* rest, std::FILE* spilled = nullptr);
 
   protected:
     int_type underflow() override;
@@ -45,9 +69,13 @@ struct ReplayBuffer : std::streambuf {
     std::streamsize xsgetn(char* to, std::streamsize count) override;
 
   private:
-    std::string taken_;     // the bytes taken, handed out first
-    std::streambuf* rest_;  // the stream after them
-    char last_ = 0;         // the one byte that underflow took from rest_
+    bool refillFromSpilled();  // false once spilled is read to its end
+
+    std::string taken_;        // the bytes taken, handed out first
+    std::FILE* spilled_;       // then these; null once they are all handed out
+    std::vector<char> chunk_;  // the piece of spilled_ being handed out
+    std::streambuf* rest_;     // the stream after them
+    char last_ = 0;            // the one byte that underflow took from rest_
 };
 
 // A parse error of a sentence as a result: its message and hint, its line and column in the file

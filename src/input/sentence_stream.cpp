@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "base/bounded_text.hpp"
@@ -444,6 +445,10 @@ bool readNextLanguageLine(LanguageStream& stream, LanguageLine& sentence) {
         const char* end = stream.bytes.data() + stream.end;
         const char* lineEnd =
             std::find_if(from, end, [](char c) { return c == kCarriageReturn || c == kLineFeed; });
+        if (stream.line.size() + static_cast<std::size_t>(lineEnd - from) > kMaxSentenceLineBytes) {
+            throw std::length_error("line " + std::to_string(stream.join.lineNumber + 1) +
+                                    " is longer than 16 MiB");
+        }
         stream.line.append(from, lineEnd);
         stream.lineUnderWay = true;
         stream.at += static_cast<std::size_t>(lineEnd - from);

@@ -121,5 +121,10 @@ struct LanguageStream {
     bool ended = false;                // the physical end was reached
 };
 
-// The next sentence of a sentence file; false when none is left.
+// A line of a sentence file is held whole: past this length, which no sentence needs, the file is
+// refused rather than held.
+inline constexpr std::size_t kMaxSentenceLineBytes = std::size_t{16} << 20;
+
+// The next sentence of a sentence file; false when none is left. Throws std::length_error at a
+// line longer than kMaxSentenceLineBytes.
 bool readNextLanguageLine(LanguageStream& stream, LanguageLine& sentence);

@@ -236,6 +236,37 @@ TEST(CheckRun, LineNumbersAtTheEdgesOfBlocksAreThoseOfOneJob) {
     }
 }
 
+// A stream that cannot be read twice is held until its kind is told, past 8 MiB in a temporary
+// file: what is read back is the stream as it came. A line of a sentence file longer than any
+// sentence needs ends the file instead of being held.
+TEST(CheckRun, AStreamHeldToTellItsKindIsReadBackWhole) {
+    const std::string joinBound =
+        linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises", "a<c", "b<c",
+                 "\\conclusion", "a+b<c", "\\end"});
+    const std::string notes(9 << 20, 'n');
+    const std::string sentences = "# " + notes + "\nx*y <= x\ny <= x*y\n";
+    const std::string dataFile = notes + "\n" + joinBound + joinBound;
+    for (const char* jobs : {"1", "3"}) {
+        PieceBuffer sentencePieces(sentences, 5);
+        std::istream sentenceInput(&sentencePieces);
+        EXPECT_EQ(runCommandOn({"check", "-j", jobs, "-"}, sentenceInput).out,
+                  "-:2: holds: x*y <= x\n-:3: does not hold: y <= x*y\n")
+            << jobs;
+        PieceBuffer dataPieces(dataFile, 6);
+        std::istream dataInput(&dataPieces);
+        EXPECT_EQ(runCommandOn({"check", "-j", jobs, "-"}, dataInput).out,
+                  "-:2: holds: Join bound\n-:12: holds: Join bound\n")
+            << jobs;
+    }
+    const std::string longLine = "a <= a\n" + std::string(17 << 20, ' ') + "\nb <= b\n";
+    const std::string refused =
+        "-:1: holds: a <= a\n-: error: cannot read the file: line 2 is longer than 16 MiB\n";
+    EXPECT_EQ(runCommand({"check", "-"}, longLine).out, refused);
+    PieceBuffer pieces(longLine, 7);
+    std::istream piped(&pieces);
+    EXPECT_EQ(runCommandOn({"check", "-"}, piped).out, refused);
+}
+
 // The bytes the dialogue writes into the details file at the given level for one data file.
 std::string dialogueDetails(const fs::path& folder, const std::string& dataFile, char level) {
     const fs::path data = folder / "dialogue.txt";
@@ -614,6 +645,12 @@ TEST(CheckRun, AFileThatCannotBeReadIsOneErrorAndTheRestIsDecided) {
                       data.string() + ": holds: Join bound\n")
             << jobs << " jobs";
         EXPECT_EQ(cut.err, "5 sentences: 4 hold, 0 do not hold, 1 error\n");
+        // A failure while the second sentence is read: the first is decided.
+        FailingInput second(joinBound + joinBound.substr(0, 30));
+        std::istream secondIn(&second);
+        EXPECT_EQ(runCommandOn({"check", "-j", jobs, "-"}, secondIn).out,
+                  "-:1: holds: Join bound\n-: error: cannot read the file: Input/output error\n")
+            << jobs << " jobs";
     }
 }
 
