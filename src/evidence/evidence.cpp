@@ -177,8 +177,7 @@ std::string derivationText(const EvidenceRecord& record, const EvidencePlace& pl
     out.line("Data file: " + place.dataFile + ", line " + std::to_string(place.firstLine));
     out.line("Verdict: the Horn sentence holds in all lattices.");
     out.line();
-    out.line("A derivation in " + std::to_string(record.steps.size()) +
-             " steps, each a premise or a rule of lattices applied to earlier steps:");
+    out.line(derivationLengthText(record.steps.size(), true) + ":");
     const std::size_t width = std::to_string(record.steps.size()).size();
     for (std::size_t k = 0; k < record.steps.size(); ++k) {
         const DerivationStep& step = record.steps[k];

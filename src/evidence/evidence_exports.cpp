@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/utf8_text.hpp"
+#include "evidence/evidence_text.hpp"
 #include "evidence/hasse_picture.hpp"
 
 // A Python string literal.
@@ -325,10 +326,9 @@ std::string texCountermodelOf(const FiniteLattice& lattice,
 }
 
 std::string texDerivationOf(const std::vector<ExportStep>& steps, const ExportSource& source) {
-    std::string text = texHeader(source, "The Horn sentence holds in all " + source.lattices +
-                                             ": a derivation in " + std::to_string(steps.size()) +
-                                             " steps, each a premise or a rule of lattices "
-                                             "applied to earlier steps.");
+    std::string text =
+        texHeader(source, "The Horn sentence holds in all " + source.lattices + ": " +
+                              derivationLengthText(steps.size(), false) + ".");
     text += "\\begin{enumerate}\n";
     for (const ExportStep& step : steps) {
         text +=

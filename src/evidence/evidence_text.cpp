@@ -5,6 +5,12 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+std::string derivationLengthText(std::size_t steps, bool capitalised) {
+    return std::string(capitalised ? "A" : "a") + " derivation in " + std::to_string(steps) +
+           (steps == 1 ? " step" : " steps") +
+           ", each a premise or a rule of lattices applied to earlier steps";
+}
+
 std::string smallerSizesText(int refuted, int size) {
     if (refuted >= size - 1) {
         if (size == 2) {

@@ -21,6 +21,10 @@ struct TextLines {
 // The text right-aligned in a field of the width.
 std::string padded(std::string text, std::size_t width);
 
+// "A derivation in 3 steps, each ...", "1 step" for one: the line above a derivation's steps,
+// which the text and the LaTeX document share; capitalised for the start of a line.
+std::string derivationLengthText(std::size_t steps, bool capitalised);
+
 // What the solver showed of the lattices smaller than a countermodel of size elements: it ruled
 // out every lattice of up to refuted elements.
 std::string smallerSizesText(int refuted, int size);

@@ -281,8 +281,7 @@ std::string derivationText(const json& evidence) {
     TextLines out;
     writeHeader(out, evidence, "holds");
     const json& steps = evidence["derivation"];
-    out.line("A derivation in " + std::to_string(steps.size()) +
-             " steps, each a premise or a rule of lattices applied to earlier steps:");
+    out.line(derivationLengthText(steps.size(), true) + ":");
     const std::size_t width = std::to_string(steps.size()).size();
     for (const json& step : steps) {
         std::string reason = step["rule"].get<std::string>();

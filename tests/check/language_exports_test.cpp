@@ -178,6 +178,15 @@ TEST(LanguageExports, AHoldingSentenceGetsItsDerivationAsNumberedSteps) {
     EXPECT_NE(tex.find("$\\textit{x} \\leq \\textit{y}$ \\hfill (premise)"), std::string::npos)
         << tex;
     EXPECT_FALSE(fs::exists(evidence / "command-line@2.sage"));
+    // One step is one step, in the text and in the document.
+    const fs::path one = scratch.path / "one";
+    ASSERT_EQ(runCommand({"check", "--evidence", one.string(), "-e", "x <= x"}).status, 0);
+    EXPECT_NE(readText(one / "command-line.tex")
+                  .find("holds in all lattices: a derivation in 1 step, each a premise or a rule "
+                        "of lattices applied to earlier steps.\n"),
+              std::string::npos);
+    EXPECT_NE(readText(one / "command-line.txt").find("\r\nA derivation in 1 step, each "),
+              std::string::npos);
     EXPECT_EQ(runCommand({"verify", "-e", "x <= y => x + y = y",
                           (evidence / "command-line@2.json").string()})
                   .status,

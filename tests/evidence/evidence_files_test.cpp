@@ -175,6 +175,10 @@ TEST(EvidenceFiles, AHoldingSentenceGetsItsNumberedSteps) {
                          "earlier steps:",
                          "1. a \xE2\x89\xA4 b   [premise]", "2. b \xE2\x89\xA4 c   [premise]",
                          "3. a \xE2\x89\xA4 c   [transitivity; 1, 2]"}));
+    const std::string reflexive = sentenceFile("Reflexivity", "a", {}, "a<a");
+    writeFor(reflexive, scratch.path);
+    EXPECT_NE(contentOf(scratch.path / "law.txt").find("\r\nA derivation in 1 step, each "),
+              std::string::npos);
 }
 
 TEST(EvidenceFiles, AFileThatCannotBeWrittenIsNamed) {
