@@ -216,6 +216,9 @@ bool looksLikeFileName(std::string_view argument) {
            });
 }
 
+// convert holds its input whole: a device that never ends, as /dev/zero, would take all memory.
+constexpr std::size_t kConvertInputLimit = std::size_t{64} << 20;
+
 // The bytes of a file; empty when they were all read, else why not.
 std::string readFileBytes(const std::string& path, std::string& bytes) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -231,6 +234,10 @@ std::string readFileBytes(const std::string& path, std::string& bytes) {
         }
         if (count == 0) break;
         bytes.append(chunk.data(), static_cast<std::size_t>(count));
+        if (bytes.size() > kConvertInputLimit) {
+            why = "it holds more than 64 MiB, more than convert takes";
+            break;
+        }
     }
     ::close(descriptor);
     return why;

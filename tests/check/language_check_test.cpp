@@ -291,6 +291,9 @@ TEST(LanguageCheck, ConvertRefusesWhatItCannotRead) {
     const std::pair<std::string, std::string> kCases[] = {
         {folder, folder + ": error: cannot read the file: it is a folder\n"},
         {"/proc/self/mem", "/proc/self/mem: error: cannot read the file: Input/output error\n"},
+        {"/dev/zero",
+         "/dev/zero: error: cannot read the file: it holds more than 64 MiB, more "
+         "than convert takes\n"},
         {missing, missing + ": error: cannot read the file: No such file or directory (and it "
                             "is no sentence either)\n"},
         {"laws.txt",
