@@ -14,7 +14,7 @@ TEST(TexText, CharactersWithoutAGlyphInTextModeAreWrittenAsCommands) {
         {"x_1", "x\\_1"},
         {"Élan", "Élan"},
         {"α₁", "$\\alpha$\\textsubscript{1}"},
-        {"Ωβ", "$\\Omega$$\\beta$"},
+        {"Ωβω", "$\\Omega$$\\beta$$\\omega$"},
         {"\xCE\x91o", "Ao"},  // capital alpha: the Latin letter it looks like
         {"ℓ′″", "$\\ell$$'$$''$"},
         {"ж", "U+0436"},

@@ -160,6 +160,7 @@ const ErrorCase kErrors[] = {
     {"forall x y x <= y", 14,
      "the names of a quantifier end with \":\" or \".\" before the sentence", ""},
     {"∀: x <= x", 2, "a quantifier without the names it binds", ""},
+    {"forall x:", 10, "empty sentence", ""},
     {std::string("x\0 <= x", 7), 2,
      "the text is UTF-16 (or has a NUL byte): sentences are read as UTF-8",
      "save the file as UTF-8"},
