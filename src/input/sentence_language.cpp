@@ -279,8 +279,10 @@ const Sign* signAt(std::string_view text, std::size_t at) {
 }
 
 // The end of a name that starts at text[at] with a letter. A subscript group "_{...}" of
-// letters, digits and "+ - ," is part of the name (x_{i+1}); false, with end at its "{", when
-// one is not closed.
+// letters, digits, "-" and "," is part of the name (x_{i-1}, x_{i,j}). No "+": a name is also
+// written in terms of "+" and "*" (the checker reads them so), where it would be a join. A group
+// that is not closed, or that holds another character, is a fault at that character (or at
+// the "{"), whose offset is in end; false then.
 bool nameEnd(std::string_view text, std::size_t at, std::size_t& end) {
     end = at;
     while (end < text.size()) {
@@ -291,8 +293,9 @@ bool nameEnd(std::string_view text, std::size_t at, std::size_t& end) {
         std::size_t close = end + 1;
         while (close < text.size() && text[close] != '}') {
             const Character inner = characterAt(text, close);
-            if (!inner.valid || !(continuesName(inner.point) || inner.point == '+' ||
-                                  inner.point == '-' || inner.point == ',')) {
+            if (!inner.valid ||
+                !(continuesName(inner.point) || inner.point == '-' || inner.point == ',')) {
+                if (!isSpacePoint(inner.point)) end = close;
                 return false;
             }
             close += inner.length;
@@ -332,8 +335,13 @@ Token lexToken(Parser& parser, std::size_t& at, bool report) {
         if (character.valid && isLetterPoint(character.point)) {
             std::size_t end = at;
             if (!nameEnd(text, at, end)) {
-                return fault(end, "a subscript \"_{\" is not closed",
-                             "a subscript holds letters and digits, as in x_{12}");
+                const std::string kHint =
+                    "a subscript holds letters, digits, \"-\" and \",\", as in x_{i-1} or x_{i,j}";
+                if (text[end] == '{') return fault(end, "a subscript \"_{\" is not closed", kHint);
+                return fault(end,
+                             shown(text.substr(end, characterLength(text, end))) +
+                                 " cannot stand in a subscript \"_{...}\"",
+                             kHint);
             }
             token.kind = TokenKind::Name;
             token.spelling = text.substr(at, end - at);

@@ -19,9 +19,9 @@
 //   variable   := letter {letter | digit | "_" | "'" | subscript | prime | combining mark}
 //
 // A letter is a Latin, Greek or Cyrillic letter or a letter of mathematics (ℓ, ℝ, 𝑥); a name
-// may hold subscripts (x₁, xᵢ) and a subscript group "_{...}" of letters, digits, "+", "-" and
-// ",". Meet binds tighter than join; both are associative, so a*b*c is one meet of three operands
-// and (a*b)*c a meet whose first operand is a meet. "<" means less than or equal to, as in data
+// may hold subscripts (x₁, xᵢ) and a subscript group "_{...}" of letters, digits, "-" and ",".
+// Meet binds tighter than join; both are associative, so a*b*c is one meet of three operands and
+// (a*b)*c a meet whose first operand is a meet. "<" means less than or equal to, as in data
 // files. 0 and 1 are the least and the greatest element: a sentence that uses them is about
 // bounded lattices. An arrow with nothing before it is a sentence without premises. Everything
 // from "#" or "%" to the end of a line is a comment, in every sentence wherever it comes from.

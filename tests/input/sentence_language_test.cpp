@@ -156,6 +156,8 @@ const ErrorCase kErrors[] = {
     {"a} <= b", 2, "unbalanced parentheses: \"}\" without \"{\"", ""},
     {"x_{1 <= x", 3, "a subscript \"_{\" is not closed", ""},
     {"x_{1}_{2 <= x", 7, "a subscript \"_{\" is not closed", ""},
+    {"x_{i+1} <= x", 5, "\"+\" cannot stand in a subscript \"_{...}\"",
+     "a subscript holds letters, digits, \"-\" and \",\", as in x_{i-1} or x_{i,j}"},
     // A quantifier binds names and ends before the sentence.
     {"forall x y x <= y", 14,
      "the names of a quantifier end with \":\" or \".\" before the sentence", ""},
@@ -236,7 +238,7 @@ TEST(SentenceLanguage, TheNotationOfPapersReadsAsThePlainSigns) {
 TEST(SentenceLanguage, NamesOfUnicodeLettersWithSubscriptsAndPrimes) {
     const std::pair<std::string, std::vector<std::string>> kNames[] = {
         {"α₁ ∧ β ≤ α₁", {"α₁", "β"}},
-        {"x_{i+1} + x_i' + x′ <= x̄", {"x_{i+1}", "x_i'", "x′", "x̄"}},
+        {"x_{i-1} + x_{i,j}' + x_i' + x′ <= x̄", {"x_{i-1}", "x_{i,j}'", "x_i'", "x′", "x̄"}},
         {"𝑥 ∨ ℓ ≥ Ωᵢ", {"𝑥", "ℓ", "Ωᵢ"}},
         {"Élan*straße <= ж", {"Élan", "straße", "ж"}},
     };
