@@ -19,10 +19,19 @@ struct SignHint {
     std::string_view hint;
 };
 
-// Longer signs first: "<=" is not to be taken for "=".
+// Longer signs first: "<=" is not to be taken for "=". The signs of papers and their commands of
+// TeX, which the sentence language reads, are named too.
 constexpr SignHint kSignHints[] = {
     {"\xE2\x89\xA4", "write \"<\" for \"\xE2\x89\xA4\": \"<\" means less than or equal to"},
+    {"\xE2\xA9\xBD", "write \"<\" for \"\xE2\xA9\xBD\": \"<\" means less than or equal to"},
+    {"\xE2\x89\xA6", "write \"<\" for \"\xE2\x89\xA6\": \"<\" means less than or equal to"},
+    {"\\leq", "write \"<\" for \"\\leq\": \"<\" means less than or equal to"},
+    {"\\le", "write \"<\" for \"\\le\": \"<\" means less than or equal to"},
     {"\xE2\x89\xA5", "write a \xE2\x89\xA5 b as b < a"},
+    {"\xE2\xA9\xBE", "write a \xE2\xA9\xBE b as b < a"},
+    {"\xE2\x89\xA7", "write a \xE2\x89\xA7 b as b < a"},
+    {"\\geq", "write a \\geq b as b < a"},
+    {"\\ge", "write a \\ge b as b < a"},
     {"<=", "\"<\" already means less than or equal to: write \"<\" for \"<=\""},
     {"=<", "\"<\" already means less than or equal to: write \"<\" for \"=<\""},
     {">=", "write a >= b as b < a"},

@@ -42,4 +42,23 @@ TEST(CheckHints, AKeywordMisspeltAtItsEditLimitIsNamed) {
     }
 }
 
+TEST(CheckHints, TheSignsOfPapersInADataFileAreNamed) {
+    const std::pair<std::string, std::string> kSigns[] = {
+        {"a \xE2\xA9\xBD b", "write \"<\" for \"\xE2\xA9\xBD\": \"<\" means less than or equal to"},
+        {"a \xE2\x89\xA6 b", "write \"<\" for \"\xE2\x89\xA6\": \"<\" means less than or equal to"},
+        {"a \\leq b", "write \"<\" for \"\\leq\": \"<\" means less than or equal to"},
+        {"a \\le b", "write \"<\" for \"\\le\": \"<\" means less than or equal to"},
+        {"a \xE2\xA9\xBE b", "write a \xE2\xA9\xBE b as b < a"},
+        {"a \xE2\x89\xA7 b", "write a \xE2\x89\xA7 b as b < a"},
+        {"a \\geq b", "write a \\geq b as b < a"},
+        {"a \\ge b", "write a \\ge b as b < a"},
+    };
+    for (const auto& [premise, hint] : kSigns) {
+        const CommandRun run =
+            runCommand({"check", "-"}, linesOf({"\\name", "N", "\\variables", "a b", "\\premises",
+                                                premise, "\\conclusion", "a<b", "\\end"}));
+        EXPECT_NE(run.out.find("(hint: " + hint + ")"), std::string::npos) << run.out;
+    }
+}
+
 }  // namespace
