@@ -145,12 +145,13 @@ wait "$silent_writer" 2>/dev/null
 
 # An output pipe closed by its reader stops the run at the first write that fails, whether
 # SIGPIPE is ignored or not: status 2, said, and the files of the lines that were written whole.
-for sigpipe in default ignored; do
+for case in "default 2" "ignored 1"; do
+    read -r sigpipe jobs <<<"$case"
     out=$work/pipe-$sigpipe
     mkdir "$out"
     (
         [ "$sigpipe" = ignored ] && trap '' PIPE
-        "$program" check -j 2 --evidence "$out/files" --details A --details-dir "$out/files" \
+        "$program" check -j "$jobs" --evidence "$out/files" --details A --details-dir "$out/files" \
             "$work/corpus.txt" 2>"$out/err" | head -n 1 >"$out/lines"
         echo "${PIPESTATUS[0]}" >"$out/status"
     )
@@ -158,7 +159,11 @@ for sigpipe in default ignored; do
     grep -qx 'lattice-horn check: the output cannot be written' "$out/err" ||
         fail "a closed output pipe, SIGPIPE $sigpipe: not said"
     [ "$(ls "$out/files" | grep -c '\.json$')" -lt $((sentences / 2)) ] ||
-        fail "a closed output pipe, SIGPIPE $sigpipe: the run went on"
+        fail "a closed output pipe, SIGPIPE $sigpipe: the run went on naming files"
+    # The summary counts the sentences decided: not all of them.
+    decided=$(sed -n 's/^\([0-9,]*\) sentences: .*/\1/p' "$out/err" | tr -d ,)
+    [ -n "$decided" ] && [ "$decided" -lt $((sentences / 2)) ] ||
+        fail "a closed output pipe, SIGPIPE $sigpipe: the run went on deciding ($decided)"
     check_sets "a closed output pipe, SIGPIPE $sigpipe" "$out/files"
 done
 
