@@ -392,7 +392,8 @@ std::string tptpOperation(bool join, const std::vector<std::string>& operands) {
 }
 
 std::string tptpProblemOf(const std::vector<TptpRelation>& premises, const TptpRelation& conclusion,
-                          const ExportSource& source, bool bounded) {
+                          const ExportSource& source, bool bounded,
+                          const std::vector<std::string>& names) {
     const std::string lattices = bounded ? "bounded lattices" : "lattices";
     std::string text =
         "% The sentence " + commentText(source.name) + " (" + commentText(source.dataFile) +
@@ -402,6 +403,11 @@ std::string tptpProblemOf(const std::vector<TptpRelation>& premises, const TptpR
         "hypotheses exactly when the sentence holds in all " +
         lattices + ".\n";
     if (bounded) text += "% '0' is the least element and '1' the greatest.\n";
+    for (const std::string& name : names) {
+        const std::string constant = tptpConstant(name);
+        if (constant != "'" + name + "'")
+            text += "% " + constant + " is " + commentText(name) + "\n";
+    }
     text +=
         "fof(join_commutative, axiom, ![X,Y]: j(X,Y) = j(Y,X)).\n"
         "fof(meet_commutative, axiom, ![X,Y]: m(X,Y) = m(Y,X)).\n"

@@ -98,6 +98,8 @@ struct TptpRelation {
     bool equation = false;  // lhs = rhs; else lhs <= rhs
 };
 
-// The problem of a sentence; when bounded, with the constants '0' and '1' and their axioms.
+// The problem of a sentence; when bounded, with the constants '0' and '1' and their axioms. The
+// names are those of the variables, for a comment on each constant that is written otherwise.
 std::string tptpProblemOf(const std::vector<TptpRelation>& premises, const TptpRelation& conclusion,
-                          const ExportSource& source, bool bounded);
+                          const ExportSource& source, bool bounded,
+                          const std::vector<std::string>& names = {});

@@ -191,5 +191,6 @@ std::string languageTptpProblem(const LanguageSentence& sentence, const ExportSo
     for (const LanguageRelation& premise : sentence.premises) {
         premises.push_back(tptpRelation(premise));
     }
-    return tptpProblemOf(premises, tptpRelation(sentence.conclusion), source, sentence.bounded);
+    return tptpProblemOf(premises, tptpRelation(sentence.conclusion), source, sentence.bounded,
+                         sentence.variables);
 }

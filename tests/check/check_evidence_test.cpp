@@ -284,6 +284,12 @@ TEST(ConvertToTptp, ASentenceOfTheLanguageIsOneProblemInItsOwnTerms) {
         {"N\x1b[2J\x01: x <= x",
          {"% The sentence N [2J  (<command line>, line 1), written by lattice-horn."},
          {"\x1b"}},
+        // A name that a quoted constant cannot hold is written in hexadecimal and named.
+        {"\u03b1 <= \u03b1 + b",
+         {"% '#ce#b1' is \u03b1",
+          "fof(conclusion, conjecture, j('#ce#b1',j('#ce#b1','b')) = "
+          "j('#ce#b1','b'))."},
+         {"% 'b' is"}},
         {"b' <= b' + c",
          {"fof(conclusion, conjecture, j('b\\'',j('b\\'','c')) = j('b\\'','c'))."},
          {}},
