@@ -198,8 +198,9 @@ CLI::App* addConvertCommand(CLI::App& app, ConvertArguments& arguments) {
     CLI::App* convert = app.add_subcommand(
         "convert",
         "Print the data file that a sentence of the language becomes (two for an equation as the "
-        "conclusion), the names in comments above \\name, for the dialogue and its details file. "
-        "Exit status: 0 converted, 2 a sentence has an error.");
+        "conclusion, its two parts, named apart: the equation holds when both do), the names in "
+        "comments above \\name, for the dialogue and its details file; with --to tptp, a "
+        "first-order problem for a prover. Exit status: 0 converted, 2 a sentence has an error.");
     convert
         ->add_option("SENTENCE-OR-FILE", arguments.sentenceOrFile,
                      "A sentence, or a sentence file whose every sentence is converted")
