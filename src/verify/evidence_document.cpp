@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "verify/checked_sentence.hpp"
+
 using nlohmann::json;
 
 namespace {
@@ -138,6 +140,18 @@ std::string readEvidenceDocument(const std::string& text, json& document) {
         const std::string mark = "parse error at ";
         const std::size_t at = what.find(mark);
         return "not JSON: " + (at == std::string::npos ? what : what.substr(at + mark.size()));
+    } catch (const json::out_of_range& error) {
+        // A number past what a double holds, 1e999: "[json.exception.out_of_range.406] number
+        // overflow parsing '1e999'". The number may be megabytes long, so it is cut.
+        std::string what = error.what();
+        const std::string mark = "parsing '";
+        const std::size_t at = what.find(mark);
+        if (at == std::string::npos || what.back() != '\'') {
+            return "not JSON for verify: a number out of range";
+        }
+        const std::size_t from = at + mark.size();
+        return "not JSON for verify: the number " +
+               shownText(what.substr(from, what.size() - from - 1)) + " is out of range";
     }
     return repeated;
 }

@@ -206,6 +206,10 @@ TEST(RunVerify, FilesThatCannotBeUsedEndWithStatus2) {
         {"a second document", goodData, goodEvidence + "\n {}", false,
          "not JSON: line 2, column 2: syntax error while parsing value - unexpected '{'; expected "
          "end of input"},
+        {"a number past a double", goodData, "{\"verdict\": 1e999}", false,
+         "not JSON for verify: the number 1e999 is out of range"},
+        {"a long number past a double", goodData, "[" + std::string(100, '5') + "e555]", false,
+         "not JSON for verify: the number " + std::string(60, '5') + "... is out of range"},
         {"no sentence", "just notes\r\n", goodEvidence, true, "no sentence (no \\name line)"},
         {"a sentence without its end",
          "\\name\r\nx\r\n\\variables\r\na\r\n\\premises\r\n\\conclusion\r\na<a\r\n", goodEvidence,
