@@ -398,6 +398,7 @@ std::string smallerSizesFault(const json& countermodel, std::int64_t elementCoun
 
 std::string verifyCountermodel(const SentenceLines& lines, const CheckedSentence& terms,
                                const json& countermodel) {
+    if (countermodel.is_null()) return kNoCountermodelGiven;
     if (!countermodel.is_object()) return "countermodel: not an object";
     const json* elements = jsonMember(countermodel, "elements");
     std::int64_t elementCount = 0;

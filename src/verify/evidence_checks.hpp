@@ -19,6 +19,12 @@
 // time grows with the cube. No countermodel that check writes is larger.
 constexpr std::int64_t kMaxCountermodelElements = 1024;
 
+// A failing sentence whose countermodel was too large to build is written without one: its
+// verdict cannot be checked, and verify says why in so many words.
+inline constexpr const char* kNoCountermodelGiven =
+    "countermodel: none is given (the sentence's lattice was too large to build), so the verdict "
+    "cannot be checked";
+
 // The member of an object, or nullptr when value is no object or has no such member.
 const nlohmann::json* jsonMember(const nlohmann::json& value, const char* name);
 // True, with index set, when value is a whole number in 0..bound-1.

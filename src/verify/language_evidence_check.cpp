@@ -370,6 +370,7 @@ std::string checkBound(const json& countermodel, const char* name, bool least) {
 }
 
 std::string verifyLanguageCountermodel(const LanguageSentence& sentence, const json& countermodel) {
+    if (countermodel.is_null()) return kNoCountermodelGiven;
     if (!countermodel.is_object()) return "countermodel: not an object";
     json copy = countermodel;
     std::string fault;

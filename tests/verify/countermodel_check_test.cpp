@@ -84,6 +84,9 @@ struct BrokenCase {
 
 TEST(CountermodelCheck, EachBrokenCountermodelFailsWithItsOwnMessage) {
     const BrokenCase cases[] = {
+        {"no countermodel", [](json& m) { m = nullptr; },
+         "countermodel: none is given (the sentence's lattice was too large to build), so the "
+         "verdict cannot be checked"},
         {"a cover removed", [](json& m) { m["covers"].erase(4); },
          "elements 1 and 2 have no upper bound"},
         {"a cover added that is not a cover",

@@ -167,6 +167,9 @@ TEST(LanguageEvidenceCheck, TheBoundsOfACountermodelAreElementsAtItsEnds) {
     EXPECT_EQ(faultOf("x <= y*1", boundedCountermodel()), "");
     // Only 1 is in a term: the element of 0 is checked all the same.
     const CountermodelCase cases[] = {
+        {"no countermodel", [](json& m) { m = nullptr; },
+         "countermodel: none is given (the sentence's lattice was too large to build), so the "
+         "verdict cannot be checked"},
         {"0 missing", [](json& m) { m["assignment"].erase("0"); },
          "assignment: variable 0 has no element"},
         {"0 past the elements", [](json& m) { m["assignment"]["0"] = 99; },
