@@ -109,11 +109,26 @@ done
 
 # An interrupt stops any read: of a file that never ends, of a FIFO that has no writer yet (its
 # opening would wait) or whose writer sends nothing, of standard input that never ends.
+# True once the process catches the signal (its bit in the SigCgt mask of /proc/PID/status); false
+# when it does not within 20 s.
+catches_signal() {  # catches_signal PID SIGNAL
+    local number mask
+    number=$(kill -l "$2")
+    for _ in $(seq 1 400); do
+        mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null || true)
+        if [ -n "$mask" ] && (((0x$mask >> (number - 1)) & 1)); then return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
 stops_when_interrupted() {  # stops_when_interrupted WHAT SIGNAL COMMAND...
     local what=$1 signal=$2
     shift 2
     env --default-signal=INT "$@" >"$work/stops.out" 2>"$work/stops.err" &
     local pid=$!
+    # A signal sent before the program catches it would kill it unsaid: on a loaded machine the
+    # start may take longer than any fixed pause, so wait until its handler is in place.
+    catches_signal "$pid" "$signal" || fail "$what: SIG$signal not caught within 20 s of the start"
     sleep 0.3
     kill -s "$signal" "$pid"
     # The bound is generous for a loaded machine; a read that the interrupt misses never ends.
