@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8_text.hpp"
+
 using nlohmann::json;
 
 namespace {
@@ -232,6 +234,21 @@ TEST(LanguageEvidenceCheck, TheNameIsNoPartOfTheSentence) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "not verified: e.json: sentence: \"x*y <= x\" is not the sentence \"x*y <= y\"\n");
+}
+
+TEST(LanguageEvidenceCheck, AQuotedSentenceIsCutAtACharacter) {
+    // Past 40 bytes the quoted sentence is cut; a cut inside "α" or "∧" left a message that
+    // was no UTF-8.
+    for (const std::string sentence :
+         {"x₁∧α ≤ x₁ + α + α + α + α + α + α + α + α + α", "αααααααααααααααααααααααααααααα ≤ α",
+          "a∧b∧c∧d∧e∧f∧g∧h∧i∧j∧k∧l∧m ≤ a"}) {
+        const json evidence =
+            derivationEvidence(sentence, {step(1, "a", "a", "reflexivity", json::array())});
+        const SentenceRun run = verifyAgainst("a <= a", true, evidence);
+        EXPECT_EQ(run.status, 1) << sentence;
+        EXPECT_NE(run.out.find("... is not the sentence"), std::string::npos) << run.out;
+        EXPECT_EQ(utf8Text(run.out), run.out) << run.out;
+    }
 }
 
 TEST(LanguageEvidenceCheck, EachSentenceOfAFileIsCheckedAtItsOwnLine) {
