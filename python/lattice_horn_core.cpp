@@ -149,6 +149,21 @@ bool onlyRecord(const SentenceInput& input, SentenceRecord& record, Outcome& out
     return false;
 }
 
+// The independent checkers that every evidence document passes before it is handed out; a test
+// puts refusing ones in their place (_refuse_evidence) to see that they are asked.
+std::atomic<bool> refuseEvidence{false};
+
+std::string dataFileEvidenceFault(const SentenceLines& lines, const nlohmann::json& document) {
+    if (refuseEvidence) return "refused by the test";
+    return checkEvidence(lines, document);
+}
+
+std::string sentenceEvidenceFault(const LanguageSentence& sentence,
+                                  const nlohmann::json& document) {
+    if (refuseEvidence) return "refused by the test";
+    return checkLanguageEvidence(sentence, document);
+}
+
 void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
                       const SentenceRecord& record, Outcome& outcome) {
     ProblemStore& store = checker.store;
@@ -185,8 +200,17 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
         place.dataFile = input.file;
         place.firstLine = input.lineOffset + record.firstLine;
         place.searchLimit = input.searchLimit;
-        outcome.evidence = buildEvidence(store, *checker.lines, holds, place)
-                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const nlohmann::json document = buildEvidence(store, *checker.lines, holds, place);
+        // A failing sentence whose lattice was too large to build has no countermodel to check.
+        if (holds || !document.at("countermodel").is_null()) {
+            if (std::string fault = dataFileEvidenceFault(*checker.lines, document);
+                !fault.empty()) {
+                outcome.kind = OutcomeKind::InternalFault;
+                outcome.message = "the evidence fails the independent check: " + fault;
+                return;
+            }
+        }
+        outcome.evidence = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 }
 
@@ -258,8 +282,15 @@ void decideLanguage(const SentenceInput& input, Outcome& outcome) {
             return;
         }
         holds = decision.verdict == LanguageVerdict::Holds;
-        outcome.evidence =
-            decision.evidence.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const nlohmann::json& document = decision.evidence;
+        if (holds || !document.at("countermodel").is_null()) {
+            if (std::string fault = sentenceEvidenceFault(sentence, document); !fault.empty()) {
+                outcome.kind = OutcomeKind::InternalFault;
+                outcome.message = "the evidence fails the independent check: " + fault;
+                return;
+            }
+        }
+        outcome.evidence = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else {
         const LanguageTranslation translation = translateSentence(sentence);
         if (!translation.limitError.empty()) {
@@ -670,6 +701,9 @@ PYBIND11_MODULE(_core, module) {
     module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
                py::arg("reading"), py::arg("evidence"), py::arg("search_limit"));
     module.def("part_fault", &partFault, py::arg("part"));
+    // For the tests only: with true, every evidence document is refused by the checker.
+    module.def(
+        "_refuse_evidence", [](bool refuse) { refuseEvidence = refuse; }, py::arg("refuse"));
     module.def("sentence_shape", &sentenceShape, py::arg("text"));
     module.def("decide_many", &decideMany, py::arg("sentences"), py::arg("sentence_type"),
                py::arg("prepare"), py::arg("finish"), py::arg("evidence"), py::arg("search_limit"),

@@ -390,3 +390,28 @@ def test_the_public_names_and_the_version():
     namespace = {"ROOT": setup.parent, "re": __import__("re")}
     exec(compile(ast.Module(function, []), str(setup), "exec"), namespace)
     assert namespace["program_version"]() == lattice_horn.__version__
+
+
+@pytest.fixture
+def refusing_checker():
+    lattice_horn._core._refuse_evidence(True)
+    yield
+    lattice_horn._core._refuse_evidence(False)
+
+
+JOIN_BOUND = data_file("Join bound", "a, b, c", ["a < c", "b < c"], "a+b < c")
+MODULAR_LAW = data_file("Modular law", "a, b, c", ["a < c"], "(a+b)*c < a+(b*c)")
+
+
+def test_evidence_is_handed_out_only_once_the_checker_confirms_it(refusing_checker):
+    sentences = [JOIN_BOUND, MODULAR_LAW, "a <= c, b <= c => a + b <= c", "x*y = x"]
+    verdicts = [True, False, True, False]
+    for sentence, holds in zip(sentences, verdicts):
+        with pytest.raises(RuntimeError, match="the evidence fails the independent check: refused"):
+            lattice_horn.decide(sentence)
+        # Without evidence there is nothing to check, and the verdict is given.
+        assert lattice_horn.decide(sentence, evidence=False).holds == holds
+    results = lattice_horn.decide_many(sentences, jobs=2, errors="return")
+    assert all(isinstance(result, Exception) for result in results)
+    lattice_horn._core._refuse_evidence(False)
+    assert [result.holds for result in lattice_horn.decide_many(sentences, jobs=2)] == verdicts

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/exit_status.hpp"
@@ -72,6 +73,18 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
         result.errorLine = line;
     } else if (withEvidence) {
         try {
+            // A failing sentence whose lattice was too large to build has no countermodel to
+            // check: its document says so, and the verdict stands.
+            const nlohmann::json& evidence = decision.evidence;
+            const bool nothingToCheck = decision.verdict == LanguageVerdict::DoesNotHold &&
+                                        evidence.contains("countermodel") &&
+                                        evidence.at("countermodel").is_null();
+            if (!nothingToCheck) {
+                if (std::string fault = files.checkSentenceEvidence(parse.sentence, evidence);
+                    !fault.empty()) {
+                    throw std::logic_error("the evidence fails the independent check: " + fault);
+                }
+            }
             writeLanguageEvidence(decision.evidence, files.evidenceDir, files.evidenceStem,
                                   &result.outputFiles);
         } catch (const std::exception& failure) {

@@ -61,7 +61,7 @@ void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& reco
     place.firstLine = record.firstLine;
     // Every document passes the independent checker before it is written: the builder does not
     // check its own work a second time.
-    place.checkDocument = checkEvidence;
+    place.checkDocument = files.checkDataFileEvidence;
     place.staged = &outputFiles;
     writeEvidence(store, *store.sentenceLines, holds, place);
 }

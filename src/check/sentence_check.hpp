@@ -11,6 +11,8 @@
 #include "input/sentence_language.hpp"
 #include "input/sentence_stream.hpp"
 #include "store/problem_store.hpp"
+#include "verify/language_evidence_check.hpp"
+#include "verify/verify.hpp"
 
 enum class Verdict { Holds, DoesNotHold, Error };
 
@@ -50,6 +52,12 @@ struct SentenceFiles {
     std::string evidenceStem;                // the evidence files' names without extension
     std::string dataFile;                    // the data file as named on the command line
     long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend on a countermodel
+    // The independent checkers that every evidence document passes before any byte of it is
+    // written; a test puts refusing ones in their place to see that they are asked.
+    std::string (*checkDataFileEvidence)(const SentenceLines&,
+                                         const nlohmann::json&) = checkEvidence;
+    std::string (*checkSentenceEvidence)(const LanguageSentence&,
+                                         const nlohmann::json&) = checkLanguageEvidence;
 };
 
 // Hands the bytes of a string to a stream without copying them.

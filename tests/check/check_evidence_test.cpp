@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "check/check_support.hpp"
+#include "check/language_check.hpp"
+#include "check/sentence_check.hpp"
 #include "evidence/evidence_exports.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -204,6 +206,55 @@ TEST(CheckEvidence, AVerdictWithoutACountermodelStands) {
 // A prover reads one problem and proves the disjunction of its conjectures: every sentence is a
 // problem of its own with one conjecture, several go into a folder, a file each, named as the
 // evidence is, and are refused on standard output.
+std::string refuseDataFileEvidence(const SentenceLines&, const nlohmann::json&) {
+    return "refused by the test";
+}
+std::string refuseSentenceEvidence(const LanguageSentence&, const nlohmann::json&) {
+    return "refused by the test";
+}
+
+// Every producer of evidence asks the independent checker before it writes a byte: with a checker
+// that refuses everything, a sentence of each kind, holding or not, is an error with no file.
+TEST(CheckEvidence, EveryProducerAsksTheIndependentCheckerFirst) {
+    const std::string joinBound = kTwoSentences.substr(0, kTwoSentences.find("\\name\r\nModular"));
+    const std::string modularLaw = kTwoSentences.substr(joinBound.size());
+    for (bool refusing : {false, true}) {
+        ScratchDirectory scratch;
+        SentenceFiles files;
+        files.evidenceDir = scratch.path;
+        files.evidenceStem = "sentence";
+        if (refusing) {
+            files.checkDataFileEvidence = refuseDataFileEvidence;
+            files.checkSentenceEvidence = refuseSentenceEvidence;
+        }
+        std::vector<SentenceResult> results;
+        SentenceChecker checker;
+        prepareChecker(checker);
+        for (const std::string& text : {joinBound, modularLaw}) {
+            results.push_back(decideRecord(checker, SentenceRecord{text, 1}, files));
+        }
+        for (const char* text : {"a <= c, b <= c => a + b <= c", "a <= c => (a+b)*c <= a + b*c"}) {
+            LanguageLine line;
+            line.text = text;
+            results.push_back(decideLanguageLine(line, "laws.txt", 1, files));
+        }
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE("sentence " + std::to_string(i) + (refusing ? ", refused" : ""));
+            const SentenceResult& result = results[i];
+            if (!refusing) {
+                EXPECT_EQ(result.verdict, i % 2 == 0 ? Verdict::Holds : Verdict::DoesNotHold)
+                    << result.error;
+                EXPECT_FALSE(result.outputFiles.empty());
+                continue;
+            }
+            EXPECT_EQ(result.verdict, Verdict::Error);
+            EXPECT_EQ(result.error,
+                      "no evidence: the evidence fails the independent check: refused by the test");
+            EXPECT_TRUE(result.outputFiles.empty());
+        }
+    }
+}
+
 TEST(ConvertToTptp, EverySentenceBecomesAProblemOfItsOwn) {
     ScratchDirectory scratch;
     const fs::path data = scratch.path / "two.txt";
