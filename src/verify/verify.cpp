@@ -180,10 +180,37 @@ std::string openInput(const std::string& name, std::istream& standardInput, std:
     return file.is_open() ? std::string() : kCannotBeRead;
 }
 
-// All of a file, or of standard input for "-", when it has at most limit bytes; empty when it is
-// read, else why not. A failed read surfaces as an exception of the stream buffer.
+// Where a text read chunk by chunk stands in its lines, counted as a sentence file counts them (a
+// CR LF, a CR or a LF ends a line), so that a line too long to hold is refused as it comes.
+struct LineWatch {
+    std::size_t maxLineBytes = SIZE_MAX;  // a longer line is refused
+    std::size_t lineBytes = 0;            // of the line under way, its line end excluded
+    std::int64_t lineNumber = 1;          // of the line under way, from 1
+    bool carriageReturnEnded = false;     // the last line ended at a CR: a LF next belongs to it
+};
+
+// False when the line under way passes watch.maxLineBytes within these bytes.
+bool watchLines(LineWatch& watch, const char* from, const char* end) {
+    if (watch.maxLineBytes == SIZE_MAX) return true;
+    for (const char* c = from; c != end; ++c) {
+        const bool lineFeedOfCarriageReturn = *c == '\n' && watch.carriageReturnEnded;
+        watch.carriageReturnEnded = *c == '\r';
+        if (lineFeedOfCarriageReturn) continue;
+        if (*c == '\r' || *c == '\n') {
+            watch.lineBytes = 0;
+            ++watch.lineNumber;
+        } else if (++watch.lineBytes > watch.maxLineBytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// All of a file, or of standard input for "-", when it has at most limit bytes and no line longer
+// than maxLineBytes; empty when it is read, else why not. A failed read surfaces as an exception
+// of the stream buffer.
 std::string readWholeInput(const std::string& name, std::istream& standardInput, std::size_t limit,
-                           std::string& text) {
+                           std::string& text, std::size_t maxLineBytes = SIZE_MAX) {
     std::ifstream file;
     std::istream* input = nullptr;
     if (std::string fault = openInput(name, standardInput, file, input); !fault.empty()) {
@@ -191,6 +218,7 @@ std::string readWholeInput(const std::string& name, std::istream& standardInput,
     }
     text.clear();
     std::array<char, 1 << 16> chunk;
+    LineWatch lines{maxLineBytes};
     try {
         for (;;) {
             const std::streamsize count =
@@ -199,6 +227,10 @@ std::string readWholeInput(const std::string& name, std::istream& standardInput,
             if (text.size() + static_cast<std::size_t>(count) > limit) {
                 return "larger than " + std::to_string(limit >> 20) +
                        " MiB, more than any evidence that check writes";
+            }
+            if (!watchLines(lines, chunk.data(), chunk.data() + count)) {
+                return "line " + std::to_string(lines.lineNumber) + " is longer than " +
+                       std::to_string(maxLineBytes >> 20) + " MiB, more than any sentence needs";
             }
             text.append(chunk.data(), static_cast<std::size_t>(count));
         }
@@ -282,8 +314,10 @@ int runVerify(const std::string& dataFile, const std::string& evidenceFile,
     if (!readEvidence(evidenceFile, standardInput, evidence, err)) return kNotDecided;
     if (isLanguageEvidence(evidence)) {
         std::string source;
-        // A sentence file is not bounded: it may hold a whole corpus.
-        if (std::string fault = readWholeInput(dataFile, standardInput, SIZE_MAX, source);
+        // A sentence file is not bounded: it may hold a whole corpus. Its lines are, as check
+        // bounds them, so that a stream without line ends (/dev/zero) is refused, not held.
+        if (std::string fault =
+                readWholeInput(dataFile, standardInput, SIZE_MAX, source, kMaxSentenceLineBytes);
             !fault.empty()) {
             err << "lattice-horn verify: " << dataFile << ": " << fault << "\n";
             return kNotDecided;

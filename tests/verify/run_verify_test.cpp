@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "input/sentence_stream.hpp"
 #include "support/scratch_directory.hpp"
 #include "verify/evidence_document.hpp"
 #include "verify/verify.hpp"
@@ -249,20 +250,24 @@ VerifyRun verifySentence(const std::string& sentence, const std::string& evidenc
     return run;
 }
 
+// The evidence that x <= x holds, as a sentence of the language.
+json reflexivityEvidence() {
+    return {{"verdict", "holds"},
+            {"sentence", "x <= x"},
+            {"bounded", false},
+            {"derivation",
+             {{{"id", 1},
+               {"lhs", "x"},
+               {"rhs", "x"},
+               {"rule", "reflexivity"},
+               {"uses", json::array()}}}}};
+}
+
 TEST(RunVerify, AFolderOrAFileThatFailsToReadIsOneErrorLine) {
     ScratchDirectory scratch;
     const std::string data = scratch.write("two.txt", kTwoSentences);
     const std::string evidence = scratch.write("holds.json", joinBoundEvidence().dump());
-    json languageEvidence = {{"verdict", "holds"},
-                             {"sentence", "x <= x"},
-                             {"bounded", false},
-                             {"derivation",
-                              {{{"id", 1},
-                                {"lhs", "x"},
-                                {"rhs", "x"},
-                                {"rule", "reflexivity"},
-                                {"uses", json::array()}}}}};
-    const std::string ofTheLanguage = scratch.write("language.json", languageEvidence.dump());
+    const std::string ofTheLanguage = scratch.write("language.json", reflexivityEvidence().dump());
     const std::string folder = scratch.path.string();
     // Reading /proc/self/mem from its start fails: nothing is mapped there.
     const std::string unreadable = "/proc/self/mem";
@@ -288,6 +293,41 @@ TEST(RunVerify, AFolderOrAFileThatFailsToReadIsOneErrorLine) {
                   "lattice-horn verify: " + failed.file + ": " + failed.fault + "\n");
     }
     EXPECT_EQ(verifySentence("x <= x", ofTheLanguage).status, 0);
+}
+
+// A sentence file is held whole, but not a line longer than check takes: a stream without line
+// ends (/dev/zero) would grow without end.
+TEST(RunVerify, ASentenceFileLineLongerThanCheckTakesIsRefusedAsItIsRead) {
+    ScratchDirectory scratch;
+    json languageEvidence = reflexivityEvidence();
+    languageEvidence["line"] = 1;
+    const std::string evidence = scratch.write("language.json", languageEvidence.dump());
+    const std::string atTheLimit = "% " + std::string(kMaxSentenceLineBytes - 2, 'y');
+    const std::string pastTheLimit(kMaxSentenceLineBytes + 1, 'y');
+    struct LongLineCase {
+        std::string what;
+        std::string text;
+        std::string fault;  // empty: verified
+    };
+    const LongLineCase cases[] = {
+        {"a comment of 16 MiB", "x <= x\r\n" + atTheLimit + "\n", ""},
+        {"past it after a LF", "x <= x\n" + pastTheLimit, "line 2"},
+        {"past it after a CR LF and a CR", "x <= x\r\n\r" + pastTheLimit + "\n", "line 3"},
+        {"past it after a CR, then a LF", "x <= x\r\n\n" + pastTheLimit, "line 3"},
+    };
+    for (const LongLineCase& c : cases) {
+        const std::string file = scratch.write("sentences.txt", c.text);
+        VerifyRun run = verify(file, evidence);
+        if (c.fault.empty()) {
+            EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_EQ(run.err, "lattice-horn verify: " + file + ": " + c.fault +
+                               " is longer than 16 MiB, more than any sentence needs\n")
+            << c.what;
+    }
 }
 
 TEST(RunVerify, DocumentsTooLargeOrTooDeepAreRefusedBeforeTheyAreParsed) {
