@@ -49,8 +49,17 @@ std::string_view recordLine(const SentenceRecord& record, int n) {
     return text.substr(0, text.find("\r\n"));
 }
 
-int recordLineCount(const SentenceRecord& record) {
-    return static_cast<int>(std::count(record.text.begin(), record.text.end(), '\n'));
+// The record's lines, each ended by its CR LF, without it: line n is lines[n - 1]. Split once, so
+// that a search over a record of many lines reads each line once.
+std::vector<std::string_view> recordLines(const SentenceRecord& record) {
+    std::vector<std::string_view> lines;
+    std::string_view rest = record.text;
+    for (std::size_t end = rest.find("\r\n"); end != std::string_view::npos;
+         end = rest.find("\r\n")) {
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end + 2);
+    }
+    return lines;
 }
 
 std::string keywordHint(std::string_view keyword, int lineNumber, std::string_view line) {
@@ -66,9 +75,9 @@ std::string keywordHint(std::string_view keyword, int lineNumber, std::string_vi
 
 // The first line of the record from line from on that looks like the keyword.
 std::string misspeltIn(const SentenceRecord& record, int from, std::string_view keyword) {
-    const int count = recordLineCount(record);
-    for (int n = from; n <= count; ++n) {
-        std::string_view line = recordLine(record, n);
+    const std::vector<std::string_view> lines = recordLines(record);
+    for (int n = from; n <= static_cast<int>(lines.size()); ++n) {
+        const std::string_view line = lines[static_cast<std::size_t>(n - 1)];
         if (looksLikeKeyword(line, keyword)) {
             return keywordHint(keyword, record.firstLine + n - 1, line);
         }
@@ -134,17 +143,18 @@ std::string undeclaredNameHint(const ProblemStore& store, std::string_view side)
 // The record's lines of the variables section, as the reader finds them: after the first line
 // from line 3 on that holds "\variables" once its spaces are deleted, up to the line that holds
 // "\premises".
-std::vector<int> variablesLines(const SentenceRecord& record) {
-    const int count = recordLineCount(record);
+std::vector<int> variablesLines(const std::vector<std::string_view>& recordText) {
+    const int count = static_cast<int>(recordText.size());
+    auto line = [&](int n) { return recordText[static_cast<std::size_t>(n - 1)]; };
     int n = 3;
     for (; n <= count; ++n) {
-        std::string squeezed(withoutComment(recordLine(record, n)));
+        std::string squeezed(withoutComment(line(n)));
         std::erase(squeezed, ' ');
         if (squeezed.find("\\variables") != std::string::npos) break;
     }
     std::vector<int> lines;
     for (++n; n <= count; ++n) {
-        if (withoutComment(recordLine(record, n)).find("\\premises") != std::string::npos) break;
+        if (withoutComment(line(n)).find("\\premises") != std::string::npos) break;
         lines.push_back(n);
     }
     return lines;
@@ -153,8 +163,9 @@ std::vector<int> variablesLines(const SentenceRecord& record) {
 // The first name of the variables section that an earlier one already gave, with both lines.
 std::string twiceDeclaredHint(const SentenceRecord& record) {
     std::vector<std::pair<std::string_view, int>> seen;  // each name with its line in the record
-    for (int n : variablesLines(record)) {
-        std::string_view rest = withoutComment(recordLine(record, n));
+    const std::vector<std::string_view> recordText = recordLines(record);
+    for (int n : variablesLines(recordText)) {
+        std::string_view rest = withoutComment(recordText[static_cast<std::size_t>(n - 1)]);
         while (!rest.empty()) {
             if (isNameSeparator(rest[0])) {
                 rest.remove_prefix(1);

@@ -62,3 +62,31 @@ TEST(CheckHints, TheSignsOfPapersInADataFileAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string linesRepeated(const std::string& lines, int times) {
+    std::string text;
+    text.reserve(lines.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) text += lines;
+    return text;
+}
+
+}  // namespace
+
+// The hints that search the record read each of its lines once: a record of a million lines, whose
+// search line by line from the start took hours, gets its hint at once.
+TEST(CheckHints, TheHintsOfARecordOfManyLinesReadEachLineOnce) {
+    const std::string manyComments =
+        "\\name\r\nN\r\n" + linesRepeated("{ c\r\n", 1000000) + "\\varibles\r\n";
+    EXPECT_EQ(runCommand({"check", "-"}, manyComments).out,
+              "-:1000003: error: 10: \"\\variables\" is missing form file (hint: did you mean "
+              "\"\\variables\"? line 1000003 reads \"\\varibles\")\n");
+    const std::string manyBlankLines = "\\name\r\nN\r\n\\variables\r\na\r\n" +
+                                       linesRepeated("\r\n", 1000000) +
+                                       "a b a\r\n\\premises\r\n\\conclusion\r\na<b\r\n\\end\r\n";
+    EXPECT_EQ(
+        runCommand({"check", "-"}, manyBlankLines).out,
+        "-:1000006: error: 12: two variables coincide (hint: \"a\" is declared twice: on line "
+        "4 and on line 1000005)\n");
+}
