@@ -201,8 +201,7 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
         place.firstLine = input.lineOffset + record.firstLine;
         place.searchLimit = input.searchLimit;
         const nlohmann::json document = buildEvidence(store, *checker.lines, holds, place);
-        // A failing sentence whose lattice was too large to build has no countermodel to check.
-        if (holds || !document.at("countermodel").is_null()) {
+        if (hasSomethingToCheck(document)) {
             if (std::string fault = dataFileEvidenceFault(*checker.lines, document);
                 !fault.empty()) {
                 outcome.kind = OutcomeKind::InternalFault;
@@ -283,7 +282,7 @@ void decideLanguage(const SentenceInput& input, Outcome& outcome) {
         }
         holds = decision.verdict == LanguageVerdict::Holds;
         const nlohmann::json& document = decision.evidence;
-        if (holds || !document.at("countermodel").is_null()) {
+        if (hasSomethingToCheck(document)) {
             if (std::string fault = sentenceEvidenceFault(sentence, document); !fault.empty()) {
                 outcome.kind = OutcomeKind::InternalFault;
                 outcome.message = "the evidence fails the independent check: " + fault;

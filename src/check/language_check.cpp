@@ -14,6 +14,7 @@
 
 #include "base/exit_status.hpp"
 #include "check/check_output.hpp"
+#include "evidence/evidence.hpp"
 #include "evidence/language_decision.hpp"
 #include "input/language_translation.hpp"
 
@@ -73,13 +74,8 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
         result.errorLine = line;
     } else if (withEvidence) {
         try {
-            // A failing sentence whose lattice was too large to build has no countermodel to
-            // check: its document says so, and the verdict stands.
             const nlohmann::json& evidence = decision.evidence;
-            const bool nothingToCheck = decision.verdict == LanguageVerdict::DoesNotHold &&
-                                        evidence.contains("countermodel") &&
-                                        evidence.at("countermodel").is_null();
-            if (!nothingToCheck) {
+            if (hasSomethingToCheck(evidence)) {
                 if (std::string fault = files.checkSentenceEvidence(parse.sentence, evidence);
                     !fault.empty()) {
                     throw std::logic_error("the evidence fails the independent check: " + fault);

@@ -239,6 +239,11 @@ int nameLineOf(std::string_view text) {
 
 }  // namespace
 
+bool hasSomethingToCheck(const nlohmann::json& document) {
+    const auto countermodel = document.find("countermodel");
+    return countermodel == document.end() || !countermodel->is_null();
+}
+
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place) {
     return recordEvidence(store, lines, holds, place).document;
@@ -247,10 +252,7 @@ nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bo
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place) {
     EvidenceRecord record = recordEvidence(store, lines, holds, place);
-    // A failing sentence without a countermodel has nothing for the checker: its document and
-    // text say why none is given, and the verdict stands.
-    const bool nothingToCheck = !holds && record.countermodel.lattice.size == 0;
-    if (place.checkDocument != nullptr && !nothingToCheck) {
+    if (place.checkDocument != nullptr && hasSomethingToCheck(record.document)) {
         std::string fault = place.checkDocument(lines, record.document);
         if (!fault.empty()) {
             throw std::logic_error("the evidence fails the independent check: " + fault);

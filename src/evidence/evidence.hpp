@@ -48,6 +48,11 @@ struct EvidenceFiles {
 // refuses every premise or conclusion line that is no term (a name against a parenthesis, an
 // operand missing next to an operator, empty parentheses) before it is reduced; a line that the
 // builder still could not read as terms throws std::invalid_argument, a std::logic_error too.
+// False for the document of a failing sentence whose lattice was too large to build: it holds no
+// countermodel but says why, so the checker has nothing to confirm and the verdict stands. Every
+// other document, of a data file or of the language, goes to the checker before it is handed out.
+bool hasSomethingToCheck(const nlohmann::json& document);
+
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place);
 

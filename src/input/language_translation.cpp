@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "base/utf8_text.hpp"
+
 namespace {
 
 // A data-file line holds 255 characters; the reduction makes no line longer than the one it
@@ -290,10 +292,7 @@ std::string lineText(std::string text) {
 
 // The text cut to at most length bytes, never inside a UTF-8 character.
 std::string cutText(std::string text, std::size_t length) {
-    if (text.size() <= length) return text;
-    std::size_t end = length;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
+    text.resize(utf8Prefix(text, length).size());
     return text;
 }
 

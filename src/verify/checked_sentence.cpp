@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8_text.hpp"
+
 namespace {
 
 bool isOperator(char c) { return c == '*' || c == '+'; }
@@ -165,10 +167,7 @@ void appendTermText(const CheckedSentence& terms, int node, std::size_t limit, s
 
 std::string shownText(std::string_view text) {
     if (text.size() <= kShownTermLength) return std::string(text);
-    std::size_t cut = kShownTermLength;
-    // Back to the start of a UTF-8 character: its continuation bytes are 10xxxxxx.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + "...";
+    return std::string(utf8Prefix(text, kShownTermLength)) + "...";
 }
 
 std::string shownTermText(const CheckedSentence& terms, int node) {

@@ -60,11 +60,8 @@ std::string shownJson(const json& value) {
         text += value.is_array() ? "]" : "}";
     }
     if (text.size() <= kShownLength) return text;
-    // Cut at the start of a UTF-8 character (its continuation bytes are 10xxxxxx), so that a
-    // message of a name or a sentence in Greek or in the signs of papers stays UTF-8.
-    std::size_t cut = kShownLength;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "...";
+    // A message of a name or a sentence in Greek or in the signs of papers stays UTF-8.
+    return std::string(utf8Prefix(text, kShownLength)) + "...";
 }
 
 std::string verdictFault(const json& evidence) {
