@@ -20,10 +20,10 @@ ROOT = pathlib.Path(__file__).resolve().parent
 
 def program_version():
     """The version of the program, from its one constant, so that the package says the same."""
-    header = (ROOT / "src" / "report" / "fixed_texts.hpp").read_text()
+    header = (ROOT / "src" / "details" / "fixed_texts.hpp").read_text()
     found = re.search(r'kProgramVersion = "([^"]+)"', header)
     if found is None:
-        raise RuntimeError("src/report/fixed_texts.hpp holds no kProgramVersion")
+        raise RuntimeError("src/details/fixed_texts.hpp holds no kProgramVersion")
     return found.group(1)
 
 

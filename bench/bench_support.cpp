@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 
 std::string instancePath(std::string_view name) {
     return std::string(LATTICE_HORN_BENCH_INSTANCES) + "/" + std::string(name) + ".dat";

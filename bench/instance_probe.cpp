@@ -11,8 +11,8 @@
 #include "base/fatal_report.hpp"
 #include "bench_support.hpp"
 #include "closure/closure_computation.hpp"
-#include "input/sentence_reader.hpp"
-#include "report/details_report.hpp"
+#include "details/details_file.hpp"
+#include "input/data_file_reader.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

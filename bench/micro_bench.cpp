@@ -9,7 +9,7 @@
 
 #include "bench_support.hpp"
 #include "closure/closure_computation.hpp"
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 #include "reduction/premise_reduction.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "check/sentence_check.hpp"
 #include "fuzz_checks.hpp"
-#include "input/sentence_stream.hpp"
+#include "input/data_file_stream.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "evidence/language_decision.hpp"
 #include "fuzz_checks.hpp"
+#include "input/language_parser.hpp"
 #include "input/language_translation.hpp"
-#include "input/sentence_language.hpp"
 #include "verify/language_evidence_check.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/fatal_report.hpp"
 #include "fuzz_checks.hpp"
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 #include "store/problem_store.hpp"
 
 namespace {

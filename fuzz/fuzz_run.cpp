@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogue/dialogue.hpp"
 #include "fuzz_checks.hpp"
-#include "run/run_program.hpp"
 
 namespace {
 

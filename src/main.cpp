@@ -5,7 +5,7 @@
 #include "base/interruptible_input.hpp"
 #include "base/interruption.hpp"
 #include "cli/command_line.hpp"
-#include "run/run_program.hpp"
+#include "dialogue/dialogue.hpp"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

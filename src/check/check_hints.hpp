@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/fatal_report.hpp"
-#include "input/sentence_stream.hpp"
+#include "input/data_file_stream.hpp"
 #include "store/problem_store.hpp"
 
 // A short explanation of a report, or empty when none fits: a relation sign other than "<" in a

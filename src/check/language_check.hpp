@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "check/sentence_check.hpp"
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 constexpr std::string_view kCommandLineName = "<command line>";
 // The stem of the output files of -e sentences: command-line.json, or command-line@2.json for

@@ -8,9 +8,9 @@
 #include "base/whole_file.hpp"
 #include "check/check_hints.hpp"
 #include "closure/closure_computation.hpp"
+#include "details/details_file.hpp"
 #include "evidence/evidence.hpp"
-#include "input/sentence_reader.hpp"
-#include "report/details_report.hpp"
+#include "input/data_file_reader.hpp"
 #include "verify/verify.hpp"
 
 namespace {

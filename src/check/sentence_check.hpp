@@ -8,8 +8,8 @@
 
 #include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
-#include "input/sentence_language.hpp"
-#include "input/sentence_stream.hpp"
+#include "input/data_file_stream.hpp"
+#include "input/language_parser.hpp"
 #include "store/problem_store.hpp"
 #include "verify/language_evidence_check.hpp"
 #include "verify/verify.hpp"

@@ -12,7 +12,7 @@
 #include "evidence/evidence.hpp"
 #include "evidence/evidence_exports.hpp"
 #include "evidence/language_exports.hpp"
-#include "input/sentence_stream.hpp"
+#include "input/data_file_stream.hpp"
 
 namespace {
 

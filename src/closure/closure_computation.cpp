@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "closure/closure_internals.hpp"
-#include "report/details_report.hpp"
+#include "details/details_file.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "closure/closure_internals.hpp"
-#include "report/details_report.hpp"
+#include "details/details_file.hpp"
 
 namespace {
 

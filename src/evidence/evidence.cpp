@@ -13,7 +13,7 @@
 #include "evidence/evidence_exports.hpp"
 #include "evidence/evidence_text.hpp"
 #include "evidence/hasse_picture.hpp"
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
+#include "input/language_parser.hpp"
 #include "input/language_translation.hpp"
-#include "input/sentence_language.hpp"
 
 enum class LanguageVerdict { Holds, DoesNotHold, Error };
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "evidence/evidence_exports.hpp"
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 using nlohmann::json;
 

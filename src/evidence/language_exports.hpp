@@ -12,7 +12,7 @@
 
 #include "evidence/evidence_exports.hpp"
 #include "evidence/finite_lattice.hpp"
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 // The lattice of a countermodel of the document, from its join and meet tables.
 FiniteLattice countermodelLattice(const nlohmann::json& countermodel);

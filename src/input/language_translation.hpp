@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 // Where a premise line of an engine sentence comes from.
 enum class PremiseOrigin {

@@ -1,9 +1,9 @@
 #include "reduction/premise_reduction.hpp"
 
 #include "base/fatal_report.hpp"
+#include "details/details_file.hpp"
 #include "reduction/premise_recording.hpp"
 #include "reduction/term_scanning.hpp"
-#include "report/details_report.hpp"
 
 namespace {
 

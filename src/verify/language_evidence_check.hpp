@@ -22,7 +22,7 @@
 #include <ostream>
 #include <string>
 
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 // Empty when the evidence holds for the sentence, else the first fault.
 std::string checkLanguageEvidence(const LanguageSentence& sentence, const nlohmann::json& evidence);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/run_program.hpp"
+#include "dialogue/dialogue.hpp"
 #include "support/run_harness.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "base/interruption.hpp"
 #include "check/check_support.hpp"
 #include "check/random_data_files.hpp"
-#include "run/run_program.hpp"
+#include "dialogue/dialogue.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {

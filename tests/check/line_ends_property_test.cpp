@@ -13,10 +13,10 @@
 
 #include "check/check_support.hpp"
 #include "check/random_data_files.hpp"
-#include "input/sentence_language.hpp"
-#include "input/sentence_stream.hpp"
+#include "dialogue/dialogue.hpp"
+#include "input/data_file_stream.hpp"
+#include "input/language_parser.hpp"
 #include "properties/lattice_sentences.hpp"
-#include "run/run_program.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "details/fixed_texts.hpp"
 #include "reduction/premise_recording.hpp"
-#include "report/fixed_texts.hpp"
 #include "support/run_harness.hpp"
 
 namespace {

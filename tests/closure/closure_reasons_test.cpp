@@ -10,7 +10,7 @@
 
 #include "closure/closure_computation.hpp"
 #include "closure/reduced_sentences.hpp"
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 #include "properties/lattice_sentences.hpp"
 
 namespace {

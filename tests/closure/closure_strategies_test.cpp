@@ -13,7 +13,7 @@
 
 #include "closure/closure_computation.hpp"
 #include "closure/reduced_sentences.hpp"
-#include "report/details_report.hpp"
+#include "details/details_file.hpp"
 
 namespace {
 

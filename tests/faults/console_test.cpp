@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/run_program.hpp"
+#include "dialogue/dialogue.hpp"
 #include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
 #include "support/scratch_directory.hpp"

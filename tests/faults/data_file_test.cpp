@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 #include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "closure/closure_computation.hpp"
-#include "input/sentence_reader.hpp"
-#include "run/run_program.hpp"
+#include "dialogue/dialogue.hpp"
+#include "input/data_file_reader.hpp"
 #include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
 #include "support/scratch_directory.hpp"

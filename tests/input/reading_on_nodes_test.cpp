@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 #include "support/random_term_lines.hpp"
 #include "support/run_harness.hpp"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "closure/closure_computation.hpp"
-#include "input/sentence_reader.hpp"
+#include "dialogue/dialogue.hpp"
+#include "input/data_file_reader.hpp"
 #include "reduction/premise_reduction.hpp"
-#include "run/run_program.hpp"
 #include "support/run_harness.hpp"
 
 namespace {

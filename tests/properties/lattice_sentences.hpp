@@ -19,7 +19,7 @@
 
 #include "base/fatal_report.hpp"
 #include "closure/closure_computation.hpp"
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 #include "support/run_harness.hpp"
 
 enum class TermKind { Variable, Meet, Join };

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "input/sentence_stream.hpp"
+#include "input/data_file_stream.hpp"
 #include "support/scratch_directory.hpp"
 #include "verify/evidence_document.hpp"
 #include "verify/verify.hpp"

@@ -1,14 +1,14 @@
-#include "run/run_program.hpp"
+#include "dialogue/dialogue.hpp"
 
 #include <string>
 
 #include "base/exit_status.hpp"
 #include "base/fatal_report.hpp"
 #include "closure/closure_computation.hpp"
-#include "input/sentence_reader.hpp"
-#include "report/details_report.hpp"
-#include "run/file_dialogue.hpp"
-#include "run/startup_screens.hpp"
+#include "details/details_file.hpp"
+#include "dialogue/file_dialogue.hpp"
+#include "dialogue/startup_screens.hpp"
+#include "input/data_file_reader.hpp"
 
 namespace {
 

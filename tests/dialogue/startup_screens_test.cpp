@@ -1,4 +1,4 @@
-#include "run/startup_screens.hpp"
+#include "dialogue/startup_screens.hpp"
 
 #include <gtest/gtest.h>
 

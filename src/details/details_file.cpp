@@ -1,4 +1,4 @@
-#include "report/details_report.hpp"
+#include "details/details_file.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "base/fatal_report.hpp"
-#include "report/fixed_texts.hpp"
+#include "details/fixed_texts.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/fixed_texts.hpp"
+#include "details/fixed_texts.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "input/sentence_stream.hpp"
+#include "input/data_file_stream.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 #include "base/bounded_text.hpp"
 #include "base/line_ends.hpp"
 #include "input/keyword_spelling.hpp"
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 namespace {
 

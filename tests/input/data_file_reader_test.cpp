@@ -1,4 +1,4 @@
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "run/startup_screens.hpp"
+#include "dialogue/startup_screens.hpp"
 
 #include <cstdint>
 
-#include "report/fixed_texts.hpp"
+#include "details/fixed_texts.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "run/file_dialogue.hpp"
+#include "dialogue/file_dialogue.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "run/run_program.hpp"
+#include "dialogue/dialogue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 // A stream that holds any number of sentences, each from its "\name" line to its "\end" line, with
 // any text between them. Lines end at CR LF, at a CR alone or at a LF alone, so that files from

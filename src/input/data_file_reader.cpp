@@ -1,4 +1,4 @@
-#include "input/sentence_reader.hpp"
+#include "input/data_file_reader.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,10 +7,10 @@
 
 #include "base/fatal_report.hpp"
 #include "base/line_ends.hpp"
+#include "details/details_file.hpp"
 #include "reduction/premise_reduction.hpp"
 #include "reduction/term_scanning.hpp"
 #include "reduction/tree_reduction.hpp"
-#include "report/details_report.hpp"
 
 namespace {
 

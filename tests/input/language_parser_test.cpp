@@ -1,4 +1,4 @@
-#include "input/sentence_language.hpp"
+#include "input/language_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "closure/closure_computation.hpp"
-#include "input/sentence_reader.hpp"
+#include "details/details_file.hpp"
+#include "details/fixed_texts.hpp"
+#include "dialogue/dialogue.hpp"
+#include "input/data_file_reader.hpp"
 #include "reduction/premise_recording.hpp"
-#include "report/details_report.hpp"
-#include "report/fixed_texts.hpp"
-#include "run/run_program.hpp"
 #include "support/fault_streams.hpp"
 #include "support/run_harness.hpp"
 

@@ -1,4 +1,4 @@
-#include "input/sentence_stream.hpp"
+#include "input/data_file_stream.hpp"
 
 #include <gtest/gtest.h>
 
