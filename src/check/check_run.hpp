@@ -31,10 +31,3 @@ struct CheckOptions {
 // or out did (its caller says so).
 int runCheck(const CheckOptions& options, std::istream& standardInput, std::ostream& out,
              std::ostream& err);
-
-// The stem of a data file's output files: its file name without extension, "stdin" for "-".
-std::string stemOf(const std::string& file);
-// The stem of sentence n of a file, numbered (stem@n) only when the file holds several.
-std::string sentenceStem(const std::string& file, int sentenceNumber, bool severalInFile);
-// Empty when no output file of the run can overwrite a data file; else why one would.
-std::string overwriteConflict(const CheckOptions& options);

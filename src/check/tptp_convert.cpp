@@ -9,6 +9,7 @@
 #include "check/check_hints.hpp"
 #include "check/check_run.hpp"
 #include "check/language_check.hpp"
+#include "check/output_names.hpp"
 #include "evidence/evidence.hpp"
 #include "evidence/evidence_exports.hpp"
 #include "evidence/language_exports.hpp"

@@ -10,6 +10,7 @@
 #include "base/exit_status.hpp"
 #include "check/check_run.hpp"
 #include "check/language_check.hpp"
+#include "check/output_names.hpp"
 #include "check/tptp_convert.hpp"
 #include "details/fixed_texts.hpp"
 #include "verify/verify.hpp"
