@@ -42,8 +42,7 @@ enum class PassesEnd {
 // A sentence whose variables fit in one word is cheap to pass over: its passes go on past the
 // budget, uncounted, until they have examined this many times the budget, before propagation
 // takes over. Most such sentences reach their fixed point in a pass or two more, far cheaper than
-// propagation; on one that makes many passes this bounds the extra cost (a gated cycle of 63
-// variables: 0.27 M instructions more than stopping at the budget, 1.09 M at five times it).
+// propagation; on one that makes many passes this bounds what the passes past the budget cost.
 constexpr long kPastBudgetFactor = 2;
 
 // Passes over the closures in the store until one changes nothing, each counted in stepCount and,
