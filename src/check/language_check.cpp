@@ -81,8 +81,8 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
                     throw std::logic_error("the evidence fails the independent check: " + fault);
                 }
             }
-            writeLanguageEvidence(decision.evidence, files.evidenceDir, files.evidenceStem,
-                                  &result.outputFiles);
+            writeEvidenceFiles(*decision.document, decision.evidence, files.evidenceDir,
+                               files.evidenceStem, &result.outputFiles);
         } catch (const std::exception& failure) {
             result.verdict = Verdict::Error;
             result.error = std::string("no evidence: ") + failure.what();

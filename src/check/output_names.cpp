@@ -1,14 +1,13 @@
 #include "check/output_names.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
+#include "evidence/evidence_files.hpp"
+
 namespace {
 
-constexpr std::string_view kEvidenceExtensions[] = {".txt", ".json", ".dot",
-                                                    ".svg", ".sage", ".tex"};
 // Between a file's stem and the number of one of its sentences: rarer in file names than "-".
 constexpr char kSentenceNumberMark = '@';
 
@@ -33,7 +32,7 @@ bool isOutputName(const std::string& name, const std::vector<std::string>& stems
 
 std::string conflictIn(const std::filesystem::path& folder, const CheckOptions& options,
                        const std::vector<std::string>& stems,
-                       std::initializer_list<std::string_view> extensions) {
+                       const std::vector<std::string_view>& extensions) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return {};
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -138,10 +137,10 @@ std::string overwriteConflict(const CheckOptions& options) {
         conflict = conflictIn(options.detailsDir, options, stems, {kDetailsExtension});
     }
     if (conflict.empty() && !options.evidenceDir.empty()) {
-        conflict =
-            conflictIn(options.evidenceDir, options, stems,
-                       {kEvidenceExtensions[0], kEvidenceExtensions[1], kEvidenceExtensions[2],
-                        kEvidenceExtensions[3], kEvidenceExtensions[4], kEvidenceExtensions[5]});
+        std::vector<std::string_view> extensions;
+        for (const EvidenceFileKind& kind : kEvidenceFileKinds)
+            extensions.push_back(kind.extension);
+        conflict = conflictIn(options.evidenceDir, options, stems, extensions);
     }
     return conflict;
 }

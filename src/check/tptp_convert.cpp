@@ -12,7 +12,6 @@
 #include "check/output_names.hpp"
 #include "evidence/evidence.hpp"
 #include "evidence/evidence_exports.hpp"
-#include "evidence/language_exports.hpp"
 #include "input/data_file_stream.hpp"
 
 namespace {

@@ -15,6 +15,8 @@
 #include "base/fatal_report.hpp"
 #include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
+#include "evidence/evidence_document.hpp"
+#include "evidence/evidence_files.hpp"
 #include "evidence/lattice_search.hpp"
 #include "store/problem_store.hpp"
 
@@ -34,34 +36,22 @@ struct EvidencePlace {
     StagedFiles* staged = nullptr;
 };
 
-struct EvidenceFiles {
-    std::vector<std::filesystem::path> written;  // every file written, in the order written
-    int countermodelElements = 0;                // 0 for a holding sentence
-    int derivationSteps = 0;                     // 0 for a failing sentence
-    std::string drawingNote;  // empty when the picture was drawn; else why not and how to draw it
-};
-
 // The store as the decision left it: read with store.sentenceLines, store.reducedTexts and
-// store.closureReasons set, closures computed. The evidence as the JSON document that a checker
-// reads; the builder does not check it a second time, the independent checker does (see
+// store.closureReasons set, closures computed. The evidence in the user's names, which are the data
+// file's own; the builder does not check it a second time, the independent checker does (see
 // writeEvidence). Closures that their reasons do not explain throw std::logic_error. The reader
 // refuses every premise or conclusion line that is no term (a name against a parenthesis, an
 // operand missing next to an operator, empty parentheses) before it is reduced; a line that the
 // builder still could not read as terms throws std::invalid_argument, a std::logic_error too.
-// False for the document of a failing sentence whose lattice was too large to build: it holds no
-// countermodel but says why, so the checker has nothing to confirm and the verdict stands. Every
-// other document, of a data file or of the language, goes to the checker before it is handed out.
-bool hasSomethingToCheck(const nlohmann::json& document);
-
+EvidenceDocument dataFileEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
+                                  const EvidencePlace& place);
+// The same as the JSON document that the checker reads.
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place);
 
-// Writes stem.json, stem.tex and stem.txt, and for a failing sentence stem.dot, stem.svg and
-// stem.sage, as a set: all of them or none. Throws std::runtime_error naming the file when one
-// cannot be written (the picture excepted: the text then says that it is absent), and then no
-// file of the set is left. With place.checkDocument set, a document that
-// fails it throws std::logic_error with the fault before any file is written: a fault of the
-// construction is never written as evidence.
+// Writes the files of the evidence as writeEvidenceFiles does. With place.checkDocument set, a
+// document that fails it throws std::logic_error with the fault before any file is written: a
+// fault of the construction is never written as evidence.
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place);
 

@@ -33,16 +33,6 @@ std::string commentText(std::string text) {
     return text;
 }
 
-std::string sageTerm(const TermPool& pool, int term) {
-    const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
-    if (node.kind == TreeKind::Variable) return "v[" + pythonText(node.name) + "]";
-    std::string text = node.kind == TreeKind::Join ? "L.join([" : "L.meet([";
-    for (std::size_t k = 0; k < node.operands.size(); ++k) {
-        text += (k == 0 ? "" : ", ") + sageTerm(pool, node.operands[k]);
-    }
-    return text + "])";
-}
-
 }  // namespace
 
 namespace {
@@ -152,25 +142,67 @@ std::string texText(const std::string& text) {
 
 namespace {
 
-std::string texTerm(const TermPool& pool, int term) {
-    const TermNode& node = pool.nodes[static_cast<std::size_t>(term)];
-    if (node.kind == TreeKind::Variable) return "\\textit{" + texText(node.name) + "}";
+bool isCompound(const LanguageTerm& term) {
+    return term.kind == LanguageTermKind::Meet || term.kind == LanguageTermKind::Join;
+}
+
+std::string sageTerm(const LanguageTerm& term) {
+    switch (term.kind) {
+        case LanguageTermKind::Variable:
+            return "v[" + pythonText(term.name) + "]";
+        case LanguageTermKind::Least:
+            return "L.bottom()";
+        case LanguageTermKind::Greatest:
+            return "L.top()";
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
+            break;
+    }
+    std::string text = term.kind == LanguageTermKind::Join ? "L.join([" : "L.meet([";
+    for (std::size_t k = 0; k < term.operands.size(); ++k) {
+        text += (k == 0 ? "" : ", ") + sageTerm(term.operands[k]);
+    }
+    return text + "])";
+}
+
+std::string texTerm(const LanguageTerm& term) {
+    switch (term.kind) {
+        case LanguageTermKind::Variable:
+            return "\\textit{" + texText(term.name) + "}";
+        case LanguageTermKind::Least:
+            return "0";
+        case LanguageTermKind::Greatest:
+            return "1";
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
+            break;
+    }
     std::string text;
-    for (std::size_t k = 0; k < node.operands.size(); ++k) {
-        if (k > 0) text += node.kind == TreeKind::Join ? " \\vee " : " \\wedge ";
-        const int operand = node.operands[k];
-        const bool compound =
-            pool.nodes[static_cast<std::size_t>(operand)].kind != TreeKind::Variable;
+    for (std::size_t k = 0; k < term.operands.size(); ++k) {
+        if (k > 0) text += term.kind == LanguageTermKind::Join ? " \\vee " : " \\wedge ";
+        const LanguageTerm& operand = term.operands[k];
         // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "(" + a string.
-        if (compound) text += '(';
-        text += texTerm(pool, operand);
-        if (compound) text += ')';
+        if (isCompound(operand)) text += '(';
+        text += texTerm(operand);
+        if (isCompound(operand)) text += ')';
     }
     return text;
 }
 
-ExportInequality texSides(const TermPool& pool, std::pair<int, int> sides) {
-    return {texTerm(pool, sides.first), texTerm(pool, sides.second)};
+// A premise or the conclusion of a countermodel's document: its sides in LaTeX's math mode and
+// the elements that they take in the lattice.
+struct TexRelation {
+    std::pair<std::string, std::string> sides;
+    bool equation = false;  // lhs = rhs; else lhs <= rhs
+    int lhsElement = -1;    // -1 when not shown
+    int rhsElement = -1;
+};
+
+TexRelation texRelationOf(const EvidenceInequality& inequality) {
+    return {{texTerm(inequality.lhs.tree), texTerm(inequality.rhs.tree)},
+            false,
+            inequality.lhsElement,
+            inequality.rhsElement};
 }
 
 // Relation signs of math mode.
@@ -191,6 +223,13 @@ std::string texRelation(const TexRelation& relation, bool holds) {
 }
 
 // Scalable Latin Modern fonts for the T1 encoding, which would fall back to bitmaps otherwise.
+ExportSource sourceOf(const EvidenceDocument& document) {
+    ExportSource source{document.name, document.file, document.line};
+    if (document.source == EvidenceSource::Language) source.fileKind = "File";
+    if (document.bounded) source.lattices = "bounded lattices (0 and 1 occur)";
+    return source;
+}
+
 std::string texHeader(const ExportSource& source, const std::string& verdict) {
     return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n"
            "\\usepackage{tikz}\n"
@@ -236,12 +275,86 @@ std::string texDiagram(const FiniteLattice& lattice,
     return text + "\\end{tikzpicture}\n\\end{center}\n\n";
 }
 
-std::string ruleText(const ExportStep& step) {
-    std::string text = step.rule;
-    for (std::size_t u = 0; u < step.uses.size(); ++u) {
-        text += (u == 0 ? " from " : ", ") + std::to_string(step.uses[u]);
+// The sentence's premises with the elements of their sides: an equation, which the countermodel
+// lists as its two inequalities, is shown once as written, with the elements of its first.
+std::vector<TexRelation> texPremises(const EvidenceDocument& document,
+                                     const EvidenceCountermodel& model) {
+    std::vector<TexRelation> premises;
+    std::size_t next = 0;
+    for (const EvidencePremise& premise : document.premises) {
+        TexRelation relation = texRelationOf(model.premises.at(next));
+        if (premise.equation) {
+            relation.sides = {texTerm(premise.lhs.tree), texTerm(premise.rhs.tree)};
+            relation.equation = true;
+        }
+        premises.push_back(std::move(relation));
+        next += premise.equation ? 2 : 1;
     }
-    return text;
+    return premises;
+}
+
+std::string texCountermodel(const EvidenceDocument& document, const EvidenceCountermodel& model,
+                            const std::vector<std::pair<double, double>>& positions) {
+    const ExportSource source = sourceOf(document);
+    const FiniteLattice& lattice = model.lattice;
+    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(lattice.size));
+    for (const auto& [name, element] : model.assignment) {
+        names[static_cast<std::size_t>(element)].push_back(name);
+    }
+    std::string text =
+        texHeader(source, "The Horn sentence does not hold in all " + source.lattices +
+                              ": in the lattice below, of " + std::to_string(lattice.size) +
+                              " elements, every premise holds and the conclusion "
+                              "fails.");
+    text += texDiagram(lattice, names, positions);
+    text += "\\noindent Premises:";
+    const std::vector<TexRelation> premises = texPremises(document, model);
+    if (premises.empty()) text += " none.";
+    for (const TexRelation& premise : premises) text += "\\\\\n" + texRelation(premise, true);
+    text += "\\\\\nConclusion, failing:\\\\\n" +
+            texRelation(texRelationOf(model.conclusion), false) + "\n";
+    return text + "\\end{document}\n";
+}
+
+std::string texDerivation(const EvidenceDocument& document) {
+    const std::vector<EvidenceStep>& steps = document.derivation;
+    std::string text = texHeader(
+        sourceOf(document), "The Horn sentence holds in all " + sourceOf(document).lattices + ": " +
+                                derivationLengthText(steps.size(), false) + ".");
+    text += "\\begin{enumerate}\n";
+    for (const EvidenceStep& step : steps) {
+        std::string rule = step.rule;
+        for (std::size_t u = 0; u < step.uses.size(); ++u) {
+            rule += (u == 0 ? " from " : ", ") + std::to_string(step.uses[u]);
+        }
+        TexRelation relation{{texTerm(step.lhs.tree), texTerm(step.rhs.tree)}};
+        text += "  \\item " + texRelation(relation, true) + " \\hfill (" + rule + ")\n";
+    }
+    return text + "\\end{enumerate}\n\\end{document}\n";
+}
+
+std::string tptpTerm(const LanguageTerm& term) {
+    switch (term.kind) {
+        case LanguageTermKind::Variable:
+            return tptpConstant(term.name);
+        case LanguageTermKind::Least:
+            return "'0'";
+        case LanguageTermKind::Greatest:
+            return "'1'";
+        case LanguageTermKind::Meet:
+        case LanguageTermKind::Join:
+            break;
+    }
+    std::vector<std::string> operands;
+    for (const LanguageTerm& operand : term.operands) operands.push_back(tptpTerm(operand));
+    return tptpOperation(term.kind == LanguageTermKind::Join, operands);
+}
+
+TptpRelation tptpRelation(const LanguageRelation& relation) {
+    if (relation.kind == RelationKind::GreaterEqual) {
+        return {tptpTerm(relation.rhs), tptpTerm(relation.lhs), false};
+    }
+    return {tptpTerm(relation.lhs), tptpTerm(relation.rhs), relation.kind == RelationKind::Equal};
 }
 
 std::string tptpTerm(const TermPool& pool, int term) {
@@ -258,10 +371,10 @@ TptpRelation tptpBelow(const TermPool& pool, std::pair<int, int> sides) {
 
 }  // namespace
 
-std::string sageScriptOf(const FiniteLattice& lattice,
-                         const std::vector<std::pair<std::string, int>>& variables,
-                         const std::vector<ExportInequality>& premises,
-                         const ExportInequality& conclusion, const ExportSource& source) {
+std::string sageScript(const EvidenceDocument& document) {
+    const EvidenceCountermodel& model = document.countermodel.value();
+    const FiniteLattice& lattice = model.lattice;
+    const ExportSource source = sourceOf(document);
     std::string text = "# A countermodel of the sentence " + commentText(source.name) + " (" +
                        commentText(source.dataFile) + ", line " + std::to_string(source.line) +
                        "), written by lattice-horn: a lattice of " + std::to_string(lattice.size) +
@@ -277,92 +390,28 @@ std::string sageScriptOf(const FiniteLattice& lattice,
         first = false;
     }
     text += "]))\nv = {";
-    for (std::size_t u = 0; u < variables.size(); ++u) {
-        text += (u == 0 ? "" : ", ") + pythonText(variables[u].first) + ": " +
-                std::to_string(variables[u].second);
+    first = true;
+    for (const auto& [name, element] : model.assignment) {
+        // 0 and 1 of a bounded sentence are the lattice's own bottom and top, no variables.
+        if (document.bounded && (name == "0" || name == "1")) continue;
+        text += (first ? "" : ", ") + pythonText(name) + ": " + std::to_string(element);
+        first = false;
     }
     text += "}\n# Every premise holds and the conclusion fails.\n";
-    for (std::size_t k = 0; k < premises.size(); ++k) {
-        text += "assert L.le(" + premises[k].first + ", " + premises[k].second + "), " +
-                pythonText("premise " + std::to_string(k + 1)) + "\n";
+    for (std::size_t k = 0; k < model.premises.size(); ++k) {
+        const EvidenceInequality& premise = model.premises[k];
+        text += "assert L.le(" + sageTerm(premise.lhs.tree) + ", " + sageTerm(premise.rhs.tree) +
+                "), " + pythonText("premise " + std::to_string(k + 1)) + "\n";
     }
-    text +=
-        "assert not L.le(" + conclusion.first + ", " + conclusion.second + "), \"conclusion\"\n";
+    text += "assert not L.le(" + sageTerm(model.conclusion.lhs.tree) + ", " +
+            sageTerm(model.conclusion.rhs.tree) + "), \"conclusion\"\n";
     return text;
 }
 
-std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
-                       const ExportSource& source) {
-    std::vector<std::pair<std::string, int>> variables;
-    for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
-        variables.emplace_back(terms.userNames[u], model.elementOfUser[u]);
-    }
-    std::vector<ExportInequality> premises;
-    for (const auto& [lhs, rhs] : terms.premises) {
-        premises.emplace_back(sageTerm(terms.pool, lhs), sageTerm(terms.pool, rhs));
-    }
-    return sageScriptOf(model.lattice, variables, premises,
-                        {sageTerm(terms.pool, terms.conclusion.first),
-                         sageTerm(terms.pool, terms.conclusion.second)},
-                        source);
-}
-
-std::string texCountermodelOf(const FiniteLattice& lattice,
-                              const std::vector<std::vector<std::string>>& names,
-                              const std::vector<TexRelation>& premises,
-                              const TexRelation& conclusion, const ExportSource& source,
-                              const std::vector<std::pair<double, double>>& positions) {
-    std::string text =
-        texHeader(source, "The Horn sentence does not hold in all " + source.lattices +
-                              ": in the lattice below, of " + std::to_string(lattice.size) +
-                              " elements, every premise holds and the conclusion "
-                              "fails.");
-    text += texDiagram(lattice, names, positions);
-    text += "\\noindent Premises:";
-    if (premises.empty()) text += " none.";
-    for (const TexRelation& premise : premises) text += "\\\\\n" + texRelation(premise, true);
-    text += "\\\\\nConclusion, failing:\\\\\n" + texRelation(conclusion, false) + "\n";
-    return text + "\\end{document}\n";
-}
-
-std::string texDerivationOf(const std::vector<ExportStep>& steps, const ExportSource& source) {
-    std::string text =
-        texHeader(source, "The Horn sentence holds in all " + source.lattices + ": " +
-                              derivationLengthText(steps.size(), false) + ".");
-    text += "\\begin{enumerate}\n";
-    for (const ExportStep& step : steps) {
-        text +=
-            "  \\item " + texRelation({step.sides}, true) + " \\hfill (" + ruleText(step) + ")\n";
-    }
-    return text + "\\end{enumerate}\n\\end{document}\n";
-}
-
-std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
-                        const std::vector<DerivationStep>* steps, const ExportSource& source,
+std::string texDocument(const EvidenceDocument& document,
                         const std::vector<std::pair<double, double>>& positions) {
-    if (model != nullptr) {
-        std::vector<std::vector<std::string>> names(static_cast<std::size_t>(model->lattice.size));
-        for (std::size_t u = 0; u < terms.userNames.size(); ++u) {
-            names[static_cast<std::size_t>(model->elementOfUser[u])].push_back(terms.userNames[u]);
-        }
-        const std::vector<int> elements = termElements(
-            terms.pool, model->lattice, elementsByName(terms.userNames, model->elementOfUser));
-        const auto relationOf = [&](std::pair<int, int> sides) {
-            return TexRelation{texSides(terms.pool, sides), false,
-                               elements[static_cast<std::size_t>(sides.first)],
-                               elements[static_cast<std::size_t>(sides.second)]};
-        };
-        std::vector<TexRelation> premises;
-        for (const auto& premise : terms.premises) premises.push_back(relationOf(premise));
-        return texCountermodelOf(model->lattice, names, premises, relationOf(terms.conclusion),
-                                 source, positions);
-    }
-    std::vector<ExportStep> exported;
-    for (const DerivationStep& step : *steps) {
-        exported.push_back({texSides(terms.pool, {step.lhs, step.rhs}),
-                            std::string(ruleName(step.rule)), step.uses});
-    }
-    return texDerivationOf(exported, source);
+    if (document.holds) return texDerivation(document);
+    return texCountermodel(document, document.countermodel.value(), positions);
 }
 
 std::string tptpConstant(const std::string& name) {
@@ -450,4 +499,13 @@ std::string tptpProblem(const SentenceTerms& terms, const ExportSource& source) 
     std::vector<TptpRelation> premises;
     for (const auto& premise : terms.premises) premises.push_back(tptpBelow(terms.pool, premise));
     return tptpProblemOf(premises, tptpBelow(terms.pool, terms.conclusion), source, false);
+}
+
+std::string languageTptpProblem(const LanguageSentence& sentence, const ExportSource& source) {
+    std::vector<TptpRelation> premises;
+    for (const LanguageRelation& premise : sentence.premises) {
+        premises.push_back(tptpRelation(premise));
+    }
+    return tptpProblemOf(premises, tptpRelation(sentence.conclusion), source, sentence.bounded,
+                         sentence.variables);
 }

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "evidence/countermodel.hpp"
-#include "evidence/derivation.hpp"
+#include "evidence/evidence_document.hpp"
+#include "input/language_parser.hpp"
 
 // Where a sentence comes from, for the headers of the exports.
 struct ExportSource {
@@ -20,62 +21,20 @@ struct ExportSource {
 };
 
 // A Sage script that builds the countermodel as L, the element of each variable in v, and asserts
-// that every premise holds and the conclusion fails in it.
-std::string sageScript(const SentenceTerms& terms, const Countermodel& model,
-                       const ExportSource& source);
+// that every premise holds and the conclusion fails in it; for a document with a countermodel.
+std::string sageScript(const EvidenceDocument& document);
 
 // A LaTeX document that compiles on its own: for a failing sentence the countermodel's Hasse
 // diagram in TikZ with the elements of the variables, for a holding one the derivation as
 // numbered steps with their rules. The diagram's elements are placed at positions[e] (inches),
 // or by their levels when positions is empty.
-std::string texDocument(const SentenceTerms& terms, const Countermodel* model,
-                        const std::vector<DerivationStep>* steps, const ExportSource& source,
+std::string texDocument(const EvidenceDocument& document,
                         const std::vector<std::pair<double, double>>& positions = {});
-
-// The pieces shared with the exports of sentences of the language, whose terms come already
-// written in each tool's notation.
 
 // A Python string literal.
 std::string pythonText(const std::string& text);
 // Text for LaTeX's text mode: its special characters escaped.
 std::string texText(const std::string& text);
-
-// Two sides of an inequality, each a term in the notation of the export.
-using ExportInequality = std::pair<std::string, std::string>;
-
-// The Sage script of a countermodel: variables are the (name, element) pairs of v, premises and
-// conclusion are Sage expressions over L and v.
-std::string sageScriptOf(const FiniteLattice& lattice,
-                         const std::vector<std::pair<std::string, int>>& variables,
-                         const std::vector<ExportInequality>& premises,
-                         const ExportInequality& conclusion, const ExportSource& source);
-
-// A premise or the conclusion of a countermodel's document: its sides in LaTeX's math mode and
-// the elements that they take in the lattice.
-struct TexRelation {
-    ExportInequality sides;
-    bool equation = false;  // lhs = rhs; else lhs <= rhs
-    int lhsElement = -1;    // -1 when not known
-    int rhsElement = -1;
-};
-
-// The LaTeX document of a countermodel: names[e] are the names shown at element e; each premise
-// and the failing conclusion are shown with the elements of their sides.
-std::string texCountermodelOf(const FiniteLattice& lattice,
-                              const std::vector<std::vector<std::string>>& names,
-                              const std::vector<TexRelation>& premises,
-                              const TexRelation& conclusion, const ExportSource& source,
-                              const std::vector<std::pair<double, double>>& positions);
-
-// One step of a derivation for the LaTeX document: its sides in math mode and its rule.
-struct ExportStep {
-    ExportInequality sides;  // lhs <= rhs, in LaTeX's math mode
-    std::string rule;        // the rule's name, as in the evidence document
-    std::vector<int> uses;   // the numbers of the earlier steps it applies to
-};
-
-// The LaTeX document of a derivation: the steps numbered from 1 with their rules.
-std::string texDerivationOf(const std::vector<ExportStep>& steps, const ExportSource& source);
 
 // The sentence as a first-order problem: the lattice axioms for j (join) and m (meet), every
 // premise s ≤ t as the hypotheses j(s,t) = t and m(s,t) = s, and the conclusion as the one
@@ -103,3 +62,8 @@ struct TptpRelation {
 std::string tptpProblemOf(const std::vector<TptpRelation>& premises, const TptpRelation& conclusion,
                           const ExportSource& source, bool bounded,
                           const std::vector<std::string>& names = {});
+
+// The sentence of the language as one first-order problem, in the user's names and terms: an
+// equation is one formula, as a premise and as the conjecture; a bounded sentence gets the
+// constants '0' and '1' with their axioms.
+std::string languageTptpProblem(const LanguageSentence& sentence, const ExportSource& source);

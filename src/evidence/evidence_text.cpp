@@ -65,3 +65,90 @@ void writeLatticeTables(TextLines& out, const FiniteLattice& lattice,
     writeOperationTable(out, lattice, false);
     out.line();
 }
+
+namespace {
+
+void writeHeader(TextLines& out, const EvidenceDocument& document) {
+    const char* verdict = document.holds ? "holds" : "does not hold";
+    out.line("Sentence: " + document.name);
+    if (document.source == EvidenceSource::DataFile) {
+        out.line("Data file: " + document.file + ", line " + std::to_string(document.line));
+        out.line(std::string("Verdict: the Horn sentence ") + verdict + " in all lattices.");
+    } else {
+        out.line("As read: " + document.sentence);
+        out.line("File: " + document.file + ", line " + std::to_string(document.line));
+        out.line(
+            std::string("Verdict: the Horn sentence ") + verdict +
+            (document.bounded ? " in all bounded lattices (0 and 1 occur)." : " in all lattices."));
+    }
+    out.line();
+}
+
+void writeDerivation(TextLines& out, const std::vector<EvidenceStep>& steps) {
+    out.line(derivationLengthText(steps.size(), true) + ":");
+    const std::size_t width = std::to_string(steps.size()).size();
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const EvidenceStep& step = steps[k];
+        std::string reason = step.rule;
+        for (std::size_t u = 0; u < step.uses.size(); ++u) {
+            reason += (u == 0 ? "; " : ", ") + std::to_string(step.uses[u]);
+        }
+        out.line(padded(std::to_string(k + 1), width) + ". " + step.lhs.text + " \xE2\x89\xA4 " +
+                 step.rhs.text + "   [" + reason + "]");
+    }
+}
+
+void writeCountermodel(TextLines& out, const EvidenceDocument& document,
+                       const EvidenceCountermodel& model) {
+    const FiniteLattice& lattice = model.lattice;
+    out.line(std::string("A ") + (document.bounded ? "bounded " : "") +
+             "lattice in which every premise holds and the conclusion fails: " +
+             std::to_string(lattice.size) + " elements, 0 the least and " +
+             std::to_string(lattice.size - 1) + " the greatest.");
+    out.line();
+    writeLatticeTables(out, lattice, coveringPairs(lattice));
+    out.line("Elements of the variables:");
+    for (const auto& [name, element] : model.assignment) {
+        out.line("  " + name + " = " + std::to_string(element));
+    }
+    out.line();
+    // A data file's relation sign is "<", the language's "<=".
+    const std::string sign = document.source == EvidenceSource::DataFile ? " < " : " <= ";
+    auto inequalityLine = [&](const EvidenceInequality& inequality, bool holds) {
+        return "  " + inequality.lhs.text + sign + inequality.rhs.text + "   is   " +
+               std::to_string(inequality.lhsElement) + (holds ? " <= " : " not <= ") +
+               std::to_string(inequality.rhsElement);
+    };
+    out.line(model.premises.empty() ? "No premises." : "Premises, each holding:");
+    for (const EvidenceInequality& premise : model.premises)
+        out.line(inequalityLine(premise, true));
+    out.line("Conclusion, failing:");
+    out.line(inequalityLine(model.conclusion, false));
+    out.line();
+    out.line(smallerSizesText(model.smallerSizesRefuted, lattice.size));
+    out.line(model.construction.note);
+}
+
+}  // namespace
+
+std::string evidenceText(const EvidenceDocument& document, const std::string& stem,
+                         const std::string& drawingNote) {
+    TextLines out;
+    writeHeader(out, document);
+    if (document.holds) {
+        writeDerivation(out, document.derivation);
+        return out.text;
+    }
+    if (!document.countermodel) {
+        out.line(document.countermodelNote);
+        return out.text;
+    }
+    writeCountermodel(out, document, *document.countermodel);
+    out.line();
+    if (drawingNote.empty()) {
+        out.line("Picture: " + stem + ".svg (drawn from " + stem + ".dot).");
+    } else {
+        out.line(drawingNote);
+    }
+    return out.text;
+}

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "evidence/evidence_document.hpp"
 #include "evidence/finite_lattice.hpp"
 
 // Lines for a person, each ended by CR LF as every text the program writes.
@@ -36,3 +37,9 @@ void writeOperationTable(TextLines& out, const FiniteLattice& lattice, bool join
 // empty line.
 void writeLatticeTables(TextLines& out, const FiniteLattice& lattice,
                         const std::vector<std::pair<int, int>>& covers);
+
+// The evidence for a person: the sentence and its verdict, then the derivation's numbered steps,
+// or the countermodel's tables, the elements of the variables and of every premise's sides, and
+// the picture (stem.svg) or, when drawingNote is not empty, why it is absent.
+std::string evidenceText(const EvidenceDocument& document, const std::string& stem,
+                         const std::string& drawingNote);

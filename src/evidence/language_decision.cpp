@@ -1,16 +1,12 @@
 #include "evidence/language_decision.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "base/whole_file.hpp"
 #include "evidence/evidence.hpp"
-#include "evidence/evidence_text.hpp"
 #include "evidence/finite_lattice.hpp"
-#include "evidence/hasse_picture.hpp"
-#include "evidence/language_exports.hpp"
 #include "evidence/lattice_search.hpp"
 
 using nlohmann::json;
@@ -79,31 +75,40 @@ FiniteLattice intervalOf(const FiniteLattice& lattice, int low, int high,
     return sorted;
 }
 
-json inequalityJson(const LanguageRelation& inequality, const LanguageSpelling& spelling,
-                    const FiniteLattice& lattice, const UserElements& elements) {
-    return {{"lhs", languageTermText(inequality.lhs, spelling)},
-            {"rhs", languageTermText(inequality.rhs, spelling)},
-            {"lhs_element", elementOf(inequality.lhs, lattice, elements)},
-            {"rhs_element", elementOf(inequality.rhs, lattice, elements)}};
+EvidenceTerm userTerm(const LanguageTerm& term, const LanguageSpelling& spelling) {
+    return {languageTermText(term, spelling), term};
+}
+
+EvidenceInequality inequalityOf(const LanguageRelation& inequality,
+                                const LanguageSpelling& spelling, const FiniteLattice& lattice,
+                                const UserElements& elements) {
+    return {userTerm(inequality.lhs, spelling), userTerm(inequality.rhs, spelling),
+            elementOf(inequality.lhs, lattice, elements),
+            elementOf(inequality.rhs, lattice, elements)};
 }
 
 // The engine's countermodel in the user's words: the user's variables, 0 the least element and
 // 1 the greatest, every premise as the user wrote it.
-json userCountermodel(const LanguageSentence& sentence, const LanguageTranslation& translation,
-                      const EngineSentence& engine, const json& countermodel) {
-    FiniteLattice lattice = countermodelLattice(countermodel);
-    const json& assignment = countermodel.at("assignment");
+EvidenceCountermodel userCountermodel(const LanguageSentence& sentence,
+                                      const LanguageTranslation& translation,
+                                      const EngineSentence& engine,
+                                      const EvidenceCountermodel& countermodel) {
+    FiniteLattice lattice = countermodel.lattice;
+    const std::map<std::string, int> assignment(countermodel.assignment.begin(),
+                                                countermodel.assignment.end());
     UserElements elements;
     for (const EngineName& name : translation.names) {
         if (name.definitional) continue;
         // A variable that occurs in no line of the engine sentence has no element of its own.
-        const int element = assignment.contains(name.name) ? assignment[name.name].get<int>() : 0;
+        const auto found = assignment.find(name.name);
+        const int element = found == assignment.end() ? 0 : found->second;
         if (name.term.kind == LanguageTermKind::Least) elements.least = element;
         if (name.term.kind == LanguageTermKind::Greatest) elements.greatest = element;
         if (name.term.kind == LanguageTermKind::Variable)
             elements.ofVariable[name.term.name] = element;
     }
-    std::string note = countermodel.at("construction").value("note", "");
+    EvidenceCountermodel user;
+    user.construction = countermodel.construction;
     if (sentence.bounded) {
         std::vector<int> newNumber;
         lattice = intervalOf(lattice, elements.least, elements.greatest, newNumber);
@@ -112,7 +117,7 @@ json userCountermodel(const LanguageSentence& sentence, const LanguageTranslatio
         }
         elements.least = 0;
         elements.greatest = lattice.size - 1;
-        note +=
+        user.construction.note +=
             " Cut down to the interval from the element of 0 to the element of 1, a bounded "
             "lattice of " +
             std::to_string(lattice.size) + " elements.";
@@ -121,9 +126,8 @@ json userCountermodel(const LanguageSentence& sentence, const LanguageTranslatio
             if (name.empty()) element = 0;
         }
     }
-    json covers = json::array();
-    for (auto [i, j] : coveringPairs(lattice)) covers.push_back({i, j});
-    json userAssignment = json::object();
+    // The files list the names in the order of the document's object: by their bytes.
+    std::map<std::string, int> userAssignment;
     for (const std::string& name : sentence.variables) {
         userAssignment[name] = elements.ofVariable.at(name);
     }
@@ -131,68 +135,56 @@ json userCountermodel(const LanguageSentence& sentence, const LanguageTranslatio
         userAssignment["0"] = elements.least;
         userAssignment["1"] = elements.greatest;
     }
-    json join = json::array();
-    json meet = json::array();
-    for (int i = 0; i < lattice.size; ++i) {
-        json joinRow = json::array();
-        json meetRow = json::array();
-        for (int j = 0; j < lattice.size; ++j) {
-            joinRow.push_back(lattice.join(i, j));
-            meetRow.push_back(lattice.meet(i, j));
-        }
-        join.push_back(std::move(joinRow));
-        meet.push_back(std::move(meetRow));
-    }
-    json premises = json::array();
+    user.assignment.assign(userAssignment.begin(), userAssignment.end());
     for (const LanguageRelation& premise : sentence.premises) {
         for (const LanguageRelation& inequality : inequalitiesOf(premise)) {
-            premises.push_back(inequalityJson(inequality, sentence.spelling, lattice, elements));
+            user.premises.push_back(inequalityOf(inequality, sentence.spelling, lattice, elements));
         }
     }
-    const LanguageRelation& failing = engine.userConclusion;
     // The construction's own check: a fault of the translation is never written as evidence.
-    for (const json& premise : premises) {
-        if (!lattice.below(premise["lhs_element"].get<int>(), premise["rhs_element"].get<int>())) {
-            throw std::logic_error("the countermodel fails the premise " +
-                                   premise["lhs"].get<std::string>() +
-                                   " <= " + premise["rhs"].get<std::string>());
+    for (const EvidenceInequality& premise : user.premises) {
+        if (!lattice.below(premise.lhsElement, premise.rhsElement)) {
+            throw std::logic_error("the countermodel fails the premise " + premise.lhs.text +
+                                   " <= " + premise.rhs.text);
         }
     }
-    json conclusion = inequalityJson(failing, sentence.spelling, lattice, elements);
-    if (lattice.below(conclusion["lhs_element"].get<int>(), conclusion["rhs_element"].get<int>())) {
+    user.conclusion = inequalityOf(engine.userConclusion, sentence.spelling, lattice, elements);
+    if (lattice.below(user.conclusion.lhsElement, user.conclusion.rhsElement)) {
         throw std::logic_error("the countermodel satisfies the conclusion");
     }
-    json construction = countermodel.at("construction");
-    construction["note"] = note;
-    return {{"elements", lattice.size},
-            {"covers", std::move(covers)},
-            {"assignment", std::move(userAssignment)},
-            {"join", std::move(join)},
-            {"meet", std::move(meet)},
-            {"premises", std::move(premises)},
-            {"conclusion", std::move(conclusion)},
-            {"construction", std::move(construction)}};
+    user.lattice = std::move(lattice);
+    return user;
 }
 
 // A countermodel of an engine sentence is one of the user's sentence of the same size or, cut down
 // to the interval of 0 and 1, smaller, and every countermodel of the user's gives one of the
 // engine sentence of its own size: the sizes the solver ruled out for the engine sentences are
 // ruled out for the user's.
-void carrySmallerSizes(json& userModel, const json& engineModel) {
-    const int refuted = engineModel.at("smaller_sizes_refuted").get<int>();
-    if (refuted >= userModel["elements"].get<int>()) {
+void carrySmallerSizes(EvidenceCountermodel& userModel, const EvidenceCountermodel& engineModel) {
+    const int refuted = engineModel.smallerSizesRefuted;
+    if (refuted >= userModel.lattice.size) {
         throw std::logic_error("the solver ruled out the size of the countermodel");
     }
-    userModel["smaller_sizes_refuted"] = refuted;
+    userModel.smallerSizesRefuted = refuted;
+}
+
+// The evidence of an engine sentence, in its own names.
+EvidenceDocument engineEvidence(DecidedSentence& part, long searchLimit,
+                                const LatticeSearch* search = nullptr) {
+    EvidencePlace place;
+    place.firstLine = part.nameLine;
+    place.searchLimit = searchLimit;
+    place.search = search;
+    return dataFileEvidence(*part.store, *part.lines, part.holds, place);
 }
 
 // The smallest countermodel of the failing engine sentences (one, or both inequalities of an
 // equation as the conclusion), in the user's words. The sentence fails in a lattice exactly when
 // one of them does, so one search covers them all, size by size: its lattice and the sizes it
 // rules out are the sentence's, whatever the order of an equation's sides. Where it finds none,
-// the construction of each failing part is made and the smallest kept. Null, with the note that
+// the construction of each failing part is made and the smallest kept. None, with the note that
 // says why, when none gives one.
-void addCountermodel(json& evidence, const LanguageSentence& sentence,
+void addCountermodel(EvidenceDocument& document, const LanguageSentence& sentence,
                      const LanguageTranslation& translation, std::vector<DecidedSentence>& parts,
                      long searchLimit) {
     std::vector<std::size_t> failing;
@@ -210,23 +202,21 @@ void addCountermodel(json& evidence, const LanguageSentence& sentence,
         search = searchSmallestCountermodel(alternatives, searchLimit);
     }
     if (search.lattice.size > 0) failing = {failing[search.alternative]};
-    json smallest;
     std::string note;
     for (std::size_t k : failing) {
-        const json engineEvidence = evidenceFor(parts[k], "sentence.txt", searchLimit, &search);
-        const json& model = engineEvidence.at("countermodel");
-        if (model.is_null()) {
-            if (note.empty()) note = engineEvidence.value("countermodel_note", "");
+        const EvidenceDocument engine = engineEvidence(parts[k], searchLimit, &search);
+        if (!engine.countermodel) {
+            if (note.empty()) note = engine.countermodelNote;
             continue;
         }
-        json user = userCountermodel(sentence, translation, translation.sentences[k], model);
-        carrySmallerSizes(user, model);
-        if (smallest.is_null() || user["elements"] < smallest["elements"]) {
-            smallest = std::move(user);
+        EvidenceCountermodel user =
+            userCountermodel(sentence, translation, translation.sentences[k], *engine.countermodel);
+        carrySmallerSizes(user, *engine.countermodel);
+        if (!document.countermodel || user.lattice.size < document.countermodel->lattice.size) {
+            document.countermodel = std::move(user);
         }
     }
-    evidence["countermodel"] = std::move(smallest);
-    if (evidence["countermodel"].is_null()) evidence["countermodel_note"] = note;
+    if (!document.countermodel) document.countermodelNote = note;
 }
 
 std::string ruleOfPremise(const EngineSentence& engine, const std::string& line) {
@@ -246,122 +236,20 @@ std::string ruleOfPremise(const EngineSentence& engine, const std::string& line)
     throw std::logic_error("the derivation uses " + line + ", which is no premise");
 }
 
-// The engine's derivation in the user's words, its ids after those already in steps.
-void appendUserDerivation(json& steps, const LanguageSentence& sentence,
+// The engine's derivation in the user's words, its numbers after those already in steps.
+void appendUserDerivation(std::vector<EvidenceStep>& steps, const LanguageSentence& sentence,
                           const LanguageTranslation& translation, const EngineSentence& engine,
-                          const json& derivation) {
+                          const std::vector<EvidenceStep>& derivation) {
     const int offset = static_cast<int>(steps.size());
-    for (const json& step : derivation) {
-        const std::string lhs = step.at("lhs").get<std::string>();
-        const std::string rhs = step.at("rhs").get<std::string>();
-        std::string rule = step.at("rule").get<std::string>();
-        if (rule == "premise") rule = ruleOfPremise(engine, lhs + "<" + rhs);
-        json uses = json::array();
-        for (const json& use : step.at("uses")) uses.push_back(use.get<int>() + offset);
-        steps.push_back({{"id", step.at("id").get<int>() + offset},
-                         {"lhs", languageTermText(userTermOf(translation, lhs), sentence.spelling)},
-                         {"rhs", languageTermText(userTermOf(translation, rhs), sentence.spelling)},
-                         {"rule", rule},
-                         {"uses", std::move(uses)}});
+    for (const EvidenceStep& step : derivation) {
+        std::string rule = step.rule;
+        if (rule == "premise") rule = ruleOfPremise(engine, step.lhs.text + "<" + step.rhs.text);
+        std::vector<int> uses;
+        for (int use : step.uses) uses.push_back(use + offset);
+        steps.push_back({userTerm(userTermOf(translation, step.lhs.text), sentence.spelling),
+                         userTerm(userTermOf(translation, step.rhs.text), sentence.spelling),
+                         std::move(rule), std::move(uses)});
     }
-}
-
-void writeHeader(TextLines& out, const json& evidence, const char* verdict) {
-    out.line("Sentence: " + evidence["name"].get<std::string>());
-    out.line("As read: " + evidence["sentence"].get<std::string>());
-    out.line("File: " + evidence["file"].get<std::string>() + ", line " +
-             std::to_string(evidence["line"].get<int>()));
-    out.line(std::string("Verdict: the Horn sentence ") + verdict +
-             (evidence["bounded"].get<bool>() ? " in all bounded lattices (0 and 1 occur)."
-                                              : " in all lattices."));
-    out.line();
-}
-
-std::string derivationText(const json& evidence) {
-    TextLines out;
-    writeHeader(out, evidence, "holds");
-    const json& steps = evidence["derivation"];
-    out.line(derivationLengthText(steps.size(), true) + ":");
-    const std::size_t width = std::to_string(steps.size()).size();
-    for (const json& step : steps) {
-        std::string reason = step["rule"].get<std::string>();
-        for (std::size_t u = 0; u < step["uses"].size(); ++u) {
-            reason += (u == 0 ? "; " : ", ") + std::to_string(step["uses"][u].get<int>());
-        }
-        out.line(padded(std::to_string(step["id"].get<int>()), width) + ". " +
-                 step["lhs"].get<std::string>() + " \xE2\x89\xA4 " +
-                 step["rhs"].get<std::string>() + "   [" + reason + "]");
-    }
-    return out.text;
-}
-
-std::string countermodelText(const json& evidence, const std::string& drawingNote,
-                             const std::string& stem) {
-    TextLines out;
-    writeHeader(out, evidence, "does not hold");
-    const json& model = evidence["countermodel"];
-    if (model.is_null()) {
-        out.line(evidence.value("countermodel_note", ""));
-        return out.text;
-    }
-    const int n = model["elements"].get<int>();
-    out.line("A " + std::string(evidence["bounded"].get<bool>() ? "bounded " : "") +
-             "lattice in which every premise holds and the conclusion fails: " + std::to_string(n) +
-             " elements, 0 the least and " + std::to_string(n - 1) + " the greatest.");
-    out.line();
-    std::vector<std::pair<int, int>> covers;
-    for (const json& pair : model["covers"]) {
-        covers.emplace_back(pair[0].get<int>(), pair[1].get<int>());
-    }
-    writeLatticeTables(out, countermodelLattice(model), covers);
-    out.line("Elements of the variables:");
-    for (const auto& [name, element] : model["assignment"].items()) {
-        out.line("  " + name + " = " + std::to_string(element.get<int>()));
-    }
-    out.line();
-    auto inequalityLine = [](const json& inequality, bool holds) {
-        return "  " + inequality["lhs"].get<std::string>() +
-               " <= " + inequality["rhs"].get<std::string>() + "   is   " +
-               std::to_string(inequality["lhs_element"].get<int>()) +
-               (holds ? " <= " : " not <= ") + std::to_string(inequality["rhs_element"].get<int>());
-    };
-    out.line(model["premises"].empty() ? "No premises." : "Premises, each holding:");
-    for (const json& premise : model["premises"]) out.line(inequalityLine(premise, true));
-    out.line("Conclusion, failing:");
-    out.line(inequalityLine(model["conclusion"], false));
-    out.line();
-    if (model.contains("smaller_sizes_refuted")) {
-        out.line(smallerSizesText(model["smaller_sizes_refuted"].get<int>(), n));
-    }
-    out.line(model["construction"]["note"].get<std::string>());
-    out.line();
-    if (drawingNote.empty()) {
-        out.line("Picture: " + stem + ".svg (drawn from " + stem + ".dot).");
-    } else {
-        out.line(drawingNote);
-    }
-    return out.text;
-}
-
-// Labels are the user's names; a quote or a backslash in none of them, as names are letters,
-// digits, "_" and "'".
-// The same diagram as the engine's evidence, from the document's tables, in the user's names.
-std::string hasseDiagram(const json& model) {
-    const FiniteLattice lattice = countermodelLattice(model);
-    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(lattice.size));
-    for (const auto& [name, element] : model["assignment"].items()) {
-        names[static_cast<std::size_t>(element.get<int>())].push_back(name);
-    }
-    std::vector<std::vector<std::string>> labels;
-    for (const std::vector<std::string>& at : names) labels.push_back(labelLines(at));
-    return hasseGraph(lattice, labels);
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view content, StagedFiles& staged,
-               std::vector<std::filesystem::path>& written) {
-    const std::string why = stageWholeFile(staged, path, content);
-    if (!why.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + why);
-    written.push_back(path);
 }
 
 }  // namespace
@@ -400,26 +288,31 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
     decision.verdict = holds ? LanguageVerdict::Holds : LanguageVerdict::DoesNotHold;
     if (!withEvidence) return decision;
     try {
-        json evidence;
-        evidence["verdict"] = holds ? "holds" : "does not hold";
-        evidence["file"] = place.file;
-        evidence["line"] = place.line;
-        evidence["name"] = decision.name;
-        evidence["sentence"] = decision.text;
-        evidence["bounded"] = sentence.bounded;
-        if (holds) {
-            json steps = json::array();
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                const json engineEvidence =
-                    evidenceFor(parts[k], "sentence.txt", place.searchLimit);
-                appendUserDerivation(steps, sentence, translation, translation.sentences[k],
-                                     engineEvidence.at("derivation"));
-            }
-            evidence["derivation"] = std::move(steps);
-        } else {
-            addCountermodel(evidence, sentence, translation, parts, place.searchLimit);
+        EvidenceDocument document;
+        document.source = EvidenceSource::Language;
+        document.name = decision.name;
+        document.file = place.file;
+        document.line = place.line;
+        document.sentence = decision.text;
+        document.bounded = sentence.bounded;
+        for (const LanguageRelation& premise : sentence.premises) {
+            const bool equation = premise.kind == RelationKind::Equal;
+            const LanguageRelation shown = equation ? premise : inequalitiesOf(premise).front();
+            document.premises.push_back({userTerm(shown.lhs, sentence.spelling),
+                                         userTerm(shown.rhs, sentence.spelling), equation});
         }
-        decision.evidence = std::move(evidence);
+        document.holds = holds;
+        if (holds) {
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                appendUserDerivation(document.derivation, sentence, translation,
+                                     translation.sentences[k],
+                                     engineEvidence(parts[k], place.searchLimit).derivation);
+            }
+        } else {
+            addCountermodel(document, sentence, translation, parts, place.searchLimit);
+        }
+        decision.evidence = evidenceJson(document);
+        decision.document = std::move(document);
     } catch (const std::exception& failure) {
         decision.verdict = LanguageVerdict::Error;
         decision.error = std::string("no evidence: ") + failure.what();
@@ -438,55 +331,4 @@ LanguageDecision decideLanguageText(std::string_view text, const LanguagePlace& 
         return decision;
     }
     return decideLanguageSentence(parse.sentence, place, withEvidence);
-}
-
-std::vector<std::filesystem::path> writeLanguageEvidence(const json& evidence,
-                                                         const std::filesystem::path& directory,
-                                                         const std::string& stem,
-                                                         StagedFiles* waiting) {
-    std::vector<std::filesystem::path> written;
-    // The set is named as a whole once every file of it is written; a failure leaves none.
-    StagedFiles staged;
-    auto named = [&] {
-        const std::string why = commitOrHandOn(staged, waiting);
-        if (!why.empty()) {
-            throw std::runtime_error("cannot name the evidence files " + stem + ": " + why);
-        }
-    };
-    auto pathWith = [&](std::string_view extension) {
-        std::filesystem::path path = directory / stem;
-        path += extension;
-        return path;
-    };
-    writeFile(pathWith(".json"), evidence.dump(2) + "\n", staged, written);
-    if (evidence["verdict"] == "holds") {
-        writeFile(pathWith(".tex"), languageTexDocument(evidence), staged, written);
-        writeFile(pathWith(".txt"), derivationText(evidence), staged, written);
-        named();
-        return written;
-    }
-    std::string drawingNote;
-    if (!evidence["countermodel"].is_null()) {
-        const std::string graph = hasseDiagram(evidence["countermodel"]);
-        writeFile(pathWith(".dot"), graph, staged, written);
-        // One layout gives the picture and the places of the LaTeX diagram.
-        const DrawnDiagram drawn = drawDiagram(graph);
-        std::string why = drawn.why;
-        if (why.empty() && !stageWholeFile(staged, pathWith(".svg"), drawn.svg).empty()) {
-            why = "the picture " + stem + ".svg cannot be written";
-        }
-        if (why.empty()) {
-            written.push_back(pathWith(".svg"));
-        } else {
-            drawingNote = why + ": the picture was not drawn; draw it with: dot -Tsvg " + stem +
-                          ".dot -o " + stem + ".svg";
-        }
-        writeFile(pathWith(".sage"), languageSageScript(evidence), staged, written);
-        const int n = evidence["countermodel"]["elements"].get<int>();
-        writeFile(pathWith(".tex"), languageTexDocument(evidence, nodePositions(drawn.plain, n)),
-                  staged, written);
-    }
-    writeFile(pathWith(".txt"), countermodelText(evidence, drawingNote, stem), staged, written);
-    named();
-    return written;
 }

@@ -15,16 +15,20 @@
 // What this header offers:
 //   decideLanguageSentence   a parsed sentence: verdict, counts, evidence document;
 //   decideLanguageText       the same from one line of text, with a parse error's column;
-//   writeLanguageEvidence    the .json, .txt, and for a failing sentence .dot and .svg files.
+// The files of the evidence are written from the document by writeEvidenceFiles, as a data
+// file's are.
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
+#include "evidence/evidence_document.hpp"
+#include "evidence/evidence_files.hpp"
 #include "input/language_parser.hpp"
 #include "input/language_translation.hpp"
 
@@ -42,7 +46,10 @@ struct LanguageDecision {
     std::string error;           // why there is no verdict; empty unless verdict is Error
     int errorColumn = 0;         // for a parse error: the column, from 1; 0 otherwise
     std::string hint;            // for a parse error: a likely fix; empty for none
-    nlohmann::json evidence;     // the document, null unless asked for and decided
+    // The evidence, unless not asked for or not decided: the record, and the JSON document that
+    // the checker reads, rendered from it.
+    std::optional<EvidenceDocument> document;
+    nlohmann::json evidence;  // null without a document
 };
 
 // Where the sentence stands, for the evidence's "file" and "line" fields.
@@ -56,12 +63,3 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
                                         const LanguagePlace& place = {}, bool withEvidence = true);
 LanguageDecision decideLanguageText(std::string_view text, const LanguagePlace& place = {},
                                     bool withEvidence = true);
-
-// The files of the evidence as check --evidence writes them, as a set: all or none; the paths
-// written, in order. With waiting, they wait there for their names (a run names them once it has
-// written the sentence's line). Throws std::runtime_error naming a file that cannot be written,
-// and then no file of the set is left.
-std::vector<std::filesystem::path> writeLanguageEvidence(const nlohmann::json& evidence,
-                                                         const std::filesystem::path& directory,
-                                                         const std::string& stem,
-                                                         StagedFiles* waiting = nullptr);

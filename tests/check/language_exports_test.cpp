@@ -199,7 +199,8 @@ TEST(LanguageExports, TheFilesComeInTheOrderOfADataFilesEvidence) {
              {"x + 1 <= x", ".json .dot .svg .sage .tex .txt "}, {"0*x = 0", ".json .tex .txt "}}) {
         const LanguageDecision decision = decideLanguageText(sentence);
         std::string written;
-        for (const fs::path& path : writeLanguageEvidence(decision.evidence, scratch.path, "s")) {
+        for (const fs::path& path :
+             writeEvidenceFiles(*decision.document, decision.evidence, scratch.path, "s").written) {
             EXPECT_TRUE(fs::exists(path)) << path;
             written += path.extension().string() + " ";
         }
