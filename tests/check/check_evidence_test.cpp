@@ -9,6 +9,7 @@
 #include "check/language_check.hpp"
 #include "check/sentence_check.hpp"
 #include "evidence/evidence_exports.hpp"
+#include "evidence/evidence_files.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -53,6 +54,24 @@ TEST(CheckEvidence, EveryVerdictGetsEvidenceThatVerifyConfirms) {
     EXPECT_NE(refused.err.find("would overwrite the data file"), std::string::npos) << refused.err;
     std::ifstream kept(data, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kTwoSentences);
+}
+
+// The guard reads the table of evidence files, so a kind of file that joins the table is guarded
+// too: a data file named as any evidence file of its own sentence is refused, and kept.
+TEST(CheckEvidence, TheOverwriteGuardCoversEveryKindOfEvidenceFile) {
+    ScratchDirectory scratch;
+    for (const EvidenceFileKind& kind : kEvidenceFileKinds) {
+        const fs::path data = scratch.path / ("law" + std::string(kind.extension));
+        std::ofstream(data, std::ios::binary) << kTwoSentences;
+        const CommandRun refused =
+            runCommand({"check", "--evidence", scratch.path.string(), data.string()});
+        EXPECT_EQ(refused.status, 2) << kind.extension;
+        EXPECT_NE(refused.err.find("would overwrite the data file " + data.string()),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(readFile(data), kTwoSentences);
+        fs::remove(data);
+    }
 }
 
 // A sentence's evidence is a set: when one of its files cannot be written (a folder at its name,
