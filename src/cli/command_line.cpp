@@ -11,7 +11,7 @@
 #include "check/check_run.hpp"
 #include "check/language_check.hpp"
 #include "check/output_names.hpp"
-#include "check/tptp_convert.hpp"
+#include "cli/convert_command.hpp"
 #include "details/fixed_texts.hpp"
 #include "verify/verify.hpp"
 

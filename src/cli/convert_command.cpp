@@ -1,4 +1,4 @@
-#include "check/tptp_convert.hpp"
+#include "cli/convert_command.hpp"
 
 #include <algorithm>
 #include <filesystem>
