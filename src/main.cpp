@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     if (argc <= 1) return runProgram(std::cin, std::cout);
     // The check mode stops between sentences at an interrupt and says what it decided.
-    if (std::string_view(argv[1]) == "check") {
+    if (stopsAtInterrupt(argv[1])) {
         installInterruptHandlers();
         // An output pipe closed by its reader (check | head) fails the write, and the run stops
         // there, as at an interrupt, rather than ending with output files half named.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Sentences of the language in the check mode and the convert command.
+// Sentences of the language in the check mode, and telling a sentence file from a data file.
 //
 // A FILE argument of check is read until one of its lines marks it as a data file (a "\name"
 // line or another section keyword); such a file is read on as a data file, exactly as before. A
@@ -81,29 +81,3 @@ struct ReplayBuffer : std::streambuf {
 // A parse error of a sentence as a result: its message and hint, its line and column in the file
 // (line when the sentence has no lines of a file), and the caret lines.
 SentenceResult parseFailure(const LanguageLine& sentence, const LanguageError& error, int line);
-
-// What convert is given: the bytes of the file that sentenceOrFile names, or the sentence itself.
-struct ConvertInput {
-    std::string text;         // the file's bytes, or the sentence
-    bool isFile = false;      // something that can be read stands at sentenceOrFile
-    bool isDataFile = false;  // a file with a line that marks a data file
-    std::string unreadable;   // for no file: why none could be read there
-};
-
-// False, with the error line on err, when a folder or a file that cannot be read stands at
-// sentenceOrFile.
-bool readConvertInput(const std::string& sentenceOrFile, ConvertInput& input, std::ostream& err);
-// The sentences of a sentence file, or the one sentence given.
-std::vector<LanguageLine> convertSentences(const ConvertInput& input);
-// A result that is the error of a whole input, with no line.
-SentenceResult convertRefusal(std::string message);
-// An error line of convert, with control characters escaped as in the check mode's lines.
-void writeConvertError(std::ostream& err, std::string_view file, const SentenceResult& result);
-// For a sentence given that does not parse: true, with the error on err, when it looks like the
-// name of a file that is not there; then that is the error, not the sentence's.
-bool refusedAsFileName(const std::string& sentenceOrFile, const ConvertInput& input,
-                       std::ostream& err);
-
-// The command convert: prints the data file (or the two of an equation as the conclusion) that
-// a sentence, or each sentence of a sentence file, becomes. Exit 0, or 2 with the errors on err.
-int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err);

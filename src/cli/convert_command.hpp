@@ -10,3 +10,7 @@
 // (stem.p, stem@n.p). Exit 0, or 2 with the errors on err.
 int runConvertToTptp(const std::string& sentenceOrFile, const std::string& outputDir,
                      std::ostream& out, std::ostream& err);
+
+// The command convert: prints the data file (or the two of an equation as the conclusion) that
+// a sentence, or each sentence of a sentence file, becomes. Exit 0, or 2 with the errors on err.
+int runConvert(const std::string& sentenceOrFile, std::ostream& out, std::ostream& err);

@@ -421,10 +421,6 @@ std::string checkHeader(const LanguageSentence& sentence, const json& evidence) 
     return evidenceKindFault(evidence);
 }
 
-std::string countOf(std::size_t count, const char* thing) {
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 bool isLanguageEvidence(const json& evidence) {
@@ -438,62 +434,4 @@ std::string checkLanguageEvidence(const LanguageSentence& sentence, const json& 
         return verifyLanguageDerivation(sentence, evidence["derivation"]);
     }
     return verifyLanguageCountermodel(sentence, evidence["countermodel"]);
-}
-
-int verifyLanguageEvidence(const std::string& sourceName, const std::string& source,
-                           bool sourceIsSentence, const std::string& evidenceFile,
-                           const json& evidence, std::ostream& out, std::ostream& err) {
-    LanguageLine chosen;
-    if (sourceIsSentence) {
-        chosen.text = source;
-    } else {
-        if (!isSentenceFileText(source)) {
-            err << "lattice-horn verify: " << sourceName
-                << ": a data file, and the evidence is of a sentence of the language\n";
-            return kNotDecided;
-        }
-        const std::vector<LanguageLine> sentences = languageLines(source);
-        const json* line = jsonMember(evidence, "line");
-        std::int64_t wantedLine = 0;
-        if (line == nullptr || !readJsonIndex(*line, INT32_MAX, wantedLine)) wantedLine = 0;
-        bool found = false;
-        for (const LanguageLine& sentence : sentences) {
-            if (wantedLine > 0 && !sentence.pieces.empty() &&
-                sentence.pieces.front().line == wantedLine) {
-                chosen = sentence;
-                found = true;
-                break;
-            }
-        }
-        if (!found && sentences.size() == 1) {
-            chosen = sentences.front();
-            found = true;
-        }
-        if (!found) {
-            err << "lattice-horn verify: " << sourceName << ": no sentence starts at line "
-                << (line == nullptr ? std::string("(none given)") : shownJson(*line)) << "\n";
-            return kNotDecided;
-        }
-    }
-    const LanguageParse parse = parseLanguageSentence(chosen.text);
-    if (!parse.ok) {
-        SourcePlace place = placeOf(chosen, parse.error.offset);
-        if (place.line == 0) place.line = 1;
-        err << pointedError(sourceName, place, parse.error.message, parse.error.hint);
-        return kNotDecided;
-    }
-    const std::string fault = checkLanguageEvidence(parse.sentence, evidence);
-    if (!fault.empty()) {
-        out << "not verified: " << evidenceFile << ": " << fault << "\n";
-        return kEvidenceFails;
-    }
-    out << "verified: " << evidenceFile << ": " << languageSentenceName(parse.sentence) << ": ";
-    if (evidence["verdict"] == "holds") {
-        out << "holds, a derivation of " << countOf(evidence["derivation"].size(), "step");
-    } else {
-        out << "does not hold, a countermodel of "
-            << countOf(evidence["countermodel"]["elements"].get<std::size_t>(), "element");
-    }
-    out << (parse.sentence.bounded ? " (over bounded lattices)\n" : "\n");
-    return kAllHold;
 }

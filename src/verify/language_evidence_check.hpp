@@ -29,10 +29,3 @@ std::string checkLanguageEvidence(const LanguageSentence& sentence, const nlohma
 
 // The evidence is of a sentence of the language: it has the field "sentence".
 bool isLanguageEvidence(const nlohmann::json& evidence);
-
-// The command for such evidence: the sentence is source itself (sourceIsSentence, verify -e) or
-// the sentence of the sentence file source that stands at the evidence's line. Exit statuses as
-// runVerify's; sourceName names the file in messages.
-int verifyLanguageEvidence(const std::string& sourceName, const std::string& source,
-                           bool sourceIsSentence, const std::string& evidenceFile,
-                           const nlohmann::json& evidence, std::ostream& out, std::ostream& err);

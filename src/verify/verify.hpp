@@ -1,13 +1,17 @@
 #pragma once
 
-// The independent checker of a verdict's evidence. It shares only the data-file reader with the
-// decision, and with it the reader's refusals: the sections, the variables, and the checks of a
-// premise or conclusion line before it is taken (checkTermLine), so that the checker takes a
-// sentence exactly when the decision does. Nothing is reduced: it parses the sentence's terms
-// itself, builds the countermodel's order from its covers, evaluates every premise and the
-// conclusion as written, and checks a derivation step by step by the rules of lattices. Nothing
-// of the reduction's splitting, the closures or the evidence builder is used, so a fault there
-// cannot hide itself here.
+// The independent checker of a verdict's evidence: checkEvidence for a data file's sentence,
+// read by readEvidenceSentence, and checkLanguageEvidence (language_evidence_check.hpp) for a
+// sentence of the language. The checker writes nothing and ends nothing: it returns the first
+// fault it finds, and the verify command makes the lines and the exit status of it.
+//
+// It shares only the data-file reader with the decision, and with it the reader's refusals: the
+// sections, the variables, and the checks of a premise or conclusion line before it is taken
+// (checkTermLine), so that the checker takes a sentence exactly when the decision does. Nothing is
+// reduced: it parses the sentence's terms itself, builds the countermodel's order from its covers,
+// evaluates every premise and the conclusion as written, and checks a derivation step by step by
+// the rules of lattices. Nothing of the reduction's splitting, the closures or the evidence
+// builder is used, so a fault there cannot hide itself here.
 
 #include <istream>
 #include <nlohmann/json.hpp>
@@ -21,18 +25,11 @@
 // the step (by id) or the element, cover or variable that fails.
 std::string checkEvidence(const SentenceLines& lines, const nlohmann::json& evidence);
 
-// The command: kAllHold when the evidence holds ("verified: ..." on out), kEvidenceFails with the
-// first failing step or element named ("not verified: ..." on out), kNotDecided when a file
-// cannot be read or is not a sentence or JSON (the message on err). Either file, not both, may be
-// "-", standard input.
-int runVerify(const std::string& dataFile, const std::string& evidenceFile,
-              std::istream& standardInput, std::ostream& out, std::ostream& err);
-
-// The command for a sentence of the language given with -e and its evidence; the statuses as
-// runVerify's. Evidence of a sentence of the language given with a FILE is checked by runVerify,
-// which reads the FILE as a sentence file.
-int runVerifySentence(const std::string& sentence, const std::string& evidenceFile,
-                      std::istream& standardInput, std::ostream& out, std::ostream& err);
+// The sentence of a data file that the evidence is of, read with the data file's line numbers:
+// the one whose "\name" line is the evidence's line, or the file's only one. Empty when it is a
+// sentence whose terms the checker reads, else why it cannot be checked.
+std::string readEvidenceSentence(std::istream& data, const nlohmann::json& evidence,
+                                 SentenceLines& lines);
 
 // What the reader reported of a data file's text that is no sentence.
 struct SentenceReadFault {

@@ -1,3 +1,5 @@
+#include "cli/verify_command.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
