@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/interruption.hpp"
+#include "base/whole_file.hpp"
 #include "check/check_output.hpp"
 #include "check/task_reading.hpp"
 
@@ -216,6 +217,8 @@ int finishRun(ResultWriter& writer, const std::string& failure) {
     std::ostream& out = writer.out;
     std::ostream& err = writer.err;
     flushOutput(writer);
+    // The files that the run's files replaced go with the run.
+    removeSpareFiles();
     finishProgress(writer);
     if (!options.quiet && options.detailsLevel != 'N' && writer.tally.language > 0) {
         // Asked for, the details files of these sentences would be missed without a word.

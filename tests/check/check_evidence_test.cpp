@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "check/check_support.hpp"
@@ -112,6 +113,40 @@ TEST(CheckEvidence, AnEvidenceSetIsWrittenWholeOrNotAtAll) {
         EXPECT_EQ(fs::exists(evidence / "two@1.json"), stem != "two@1");
         EXPECT_EQ(fs::exists(evidence / "two@2.json"), stem != "two@2");
     }
+}
+
+// Files in the folder under each name.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? "(folder)" : readFile(entry.path());
+    }
+    return files;
+}
+
+// Evidence written again into its folder replaces the files of every set and leaves nothing
+// else there; a sentence whose set cannot be written keeps the files it had.
+TEST(CheckEvidence, EvidenceWrittenAgainReplacesItsFilesAndNothingElse) {
+    ScratchDirectory scratch;
+    const fs::path data = scratch.path / "two.txt";
+    std::ofstream(data, std::ios::binary) << kTwoSentences;
+    const fs::path evidence = scratch.path / "evidence";
+    const std::vector<std::string> arguments = {"check", "--evidence", evidence.string(),
+                                                "-e",    "x <= y",     data.string()};
+    EXPECT_EQ(runCommand(arguments).status, 1);
+    const std::map<std::string, std::string> first = filesIn(evidence);
+    EXPECT_EQ(first.size(), 3u + 6u + 6u)
+        << "two sets of a failing sentence and one of a holding one";
+    EXPECT_EQ(runCommand(arguments).status, 1);
+    EXPECT_EQ(filesIn(evidence), first);
+
+    fs::remove(evidence / "two@2.sage");
+    fs::create_directories(evidence / "two@2.sage" / "inside");
+    EXPECT_EQ(runCommand(arguments).status, 2);
+    std::map<std::string, std::string> expected = first;
+    expected["two@2.sage"] = "(folder)";
+    EXPECT_EQ(filesIn(evidence), expected);
 }
 
 // The limit of the solver's conflicts reaches the evidence of every kind of input: with 0 the
