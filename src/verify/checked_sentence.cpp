@@ -211,3 +211,8 @@ std::string findCheckedTerm(const CheckedSentence& terms, std::string_view text,
     TermReader reader{terms, nullptr, {}};
     return readTerm(reader, text, node);
 }
+
+std::string addCheckedTerm(CheckedSentence& terms, std::string_view text, int& node) {
+    TermReader reader{terms, &terms, {}};
+    return readTerm(reader, text, node);
+}

@@ -53,3 +53,6 @@ std::string shownTermText(const CheckedSentence& terms, int node);
 // Finds the node of a term text of the sentence; the fault when the term is not well formed or
 // is no term of the sentence (node is then -1). Adds nothing to terms.
 std::string findCheckedTerm(const CheckedSentence& terms, std::string_view text, int& node);
+
+// The same, adding the term and its subterms to terms where they are new.
+std::string addCheckedTerm(CheckedSentence& terms, std::string_view text, int& node);

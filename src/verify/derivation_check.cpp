@@ -10,29 +10,43 @@ using nlohmann::json;
 
 namespace {
 
-// What a checked step says: lhs ≤ rhs, both terms of the sentence.
-struct CheckedStep {
-    int lhs = -1;  // node id
-    int rhs = -1;  // node id
-};
-
 // One step while it is checked: what it claims and what it uses.
 struct StepClaim {
     int id = 0;             // from 1
-    CheckedStep claim;      // its two sides
+    CheckedSides claim;     // lhs <= rhs, two terms of the sentence
     std::string rule;       // as named in the evidence
     std::vector<int> uses;  // ids of earlier steps
     std::string label;      // "step 3", for messages
 };
 
-constexpr std::array<std::string_view, 7> kRules = {"premise",    "reflexivity",   "transitivity",
+constexpr std::array<std::string_view, 9> kRules = {"premise",    "reflexivity",   "transitivity",
                                                     "meet-lower", "meet-greatest", "join-upper",
-                                                    "join-least"};
+                                                    "join-least", "least",         "greatest"};
+
+const char* kRuleList =
+    "premise, reflexivity, transitivity, meet-lower, meet-greatest, join-upper, join-least, "
+    "least, greatest";
 
 std::string textOf(const CheckedSentence& terms, int node) { return shownTermText(terms, node); }
 
-std::string stepText(const CheckedSentence& terms, CheckedStep step) {
+std::string stepText(const CheckedSentence& terms, CheckedSides step) {
     return textOf(terms, step.lhs) + "<" + textOf(terms, step.rhs);
+}
+
+const CheckedNode& nodeOf(const CheckedSentence& terms, int node) {
+    return terms.nodes[static_cast<std::size_t>(node)];
+}
+
+// The operands of a term as a meet (op '*') or a join: its own when it is one, else itself.
+std::vector<int> partsAs(const CheckedSentence& terms, int node, char op) {
+    const CheckedNode& term = nodeOf(terms, node);
+    if (term.op == op) return term.operands;
+    return {node};
+}
+
+bool isOperandOf(const CheckedNode& compound, int node) {
+    return std::find(compound.operands.begin(), compound.operands.end(), node) !=
+           compound.operands.end();
 }
 
 std::string readSide(const CheckedSentence& terms, const json& step, const char* side,
@@ -45,7 +59,8 @@ std::string readSide(const CheckedSentence& terms, const json& step, const char*
     return {};
 }
 
-std::string readStep(const CheckedSentence& terms, const json& step, int id, StepClaim& claim) {
+std::string readStep(const CheckedSentence& terms, const json& step, int id,
+                     const std::string& sideFault, StepClaim& claim) {
     claim = StepClaim{};
     claim.id = id;
     claim.label = "step " + std::to_string(id);
@@ -57,6 +72,7 @@ std::string readStep(const CheckedSentence& terms, const json& step, int id, Ste
                (recordedId == nullptr ? "missing" : shownJson(*recordedId)) +
                ", the steps must be numbered 1, 2, 3, ... in order";
     }
+    if (!sideFault.empty()) return sideFault;
     std::string fault = readSide(terms, step, "lhs", claim.label, claim.claim.lhs);
     if (fault.empty()) fault = readSide(terms, step, "rhs", claim.label, claim.claim.rhs);
     if (!fault.empty()) return fault;
@@ -65,8 +81,7 @@ std::string readStep(const CheckedSentence& terms, const json& step, int id, Ste
         std::find(kRules.begin(), kRules.end(), rule->get_ref<const std::string&>()) ==
             kRules.end()) {
         return claim.label + ": rule " + (rule == nullptr ? "missing" : shownJson(*rule)) +
-               " is none of premise, reflexivity, transitivity, meet-lower, meet-greatest, "
-               "join-upper, join-least";
+               " is none of " + kRuleList;
     }
     claim.rule = rule->get<std::string>();
     const json* uses = jsonMember(step, "uses");
@@ -87,55 +102,87 @@ std::string usesCountFault(const StepClaim& step, std::size_t expected) {
            std::to_string(step.uses.size());
 }
 
-// For meet-greatest and join-least: one used step for each operand of the compound side, in the
-// operands' order, each with the other side as it stands.
-std::string checkOperandUses(const CheckedSentence& terms, const std::vector<CheckedStep>& steps,
+// For meet-greatest (op '*') and join-least: the compound side is bounded by the used steps,
+// each with the other side as it stands; their bounds, and the operands of a bound of the same
+// kind, take in every operand of the compound side.
+std::string checkOperandUses(const CheckedSentence& terms, const std::vector<CheckedSides>& steps,
                              const StepClaim& step, char op) {
-    int compound = op == '*' ? step.claim.rhs : step.claim.lhs;
-    int other = op == '*' ? step.claim.lhs : step.claim.rhs;
-    const CheckedNode& node = terms.nodes[static_cast<std::size_t>(compound)];
-    const char* kind = op == '*' ? "a meet" : "a join";
+    const bool meet = op == '*';
+    const int compound = meet ? step.claim.rhs : step.claim.lhs;
+    const int other = meet ? step.claim.lhs : step.claim.rhs;
+    const CheckedNode& node = nodeOf(terms, compound);
     if (node.op != op) {
-        return step.label + ": " + step.rule + " needs " + kind + " on its " +
-               (op == '*' ? "right" : "left") + " side, not " + textOf(terms, compound);
+        return step.label + ": " + step.rule + " needs " + (meet ? "a meet" : "a join") +
+               " on its " + (meet ? "right" : "left") + " side, not " + textOf(terms, compound);
     }
-    std::string fault = usesCountFault(step, node.operands.size());
-    if (!fault.empty()) return fault;
-    for (std::size_t k = 0; k < node.operands.size(); ++k) {
-        CheckedStep wanted =
-            op == '*' ? CheckedStep{other, node.operands[k]} : CheckedStep{node.operands[k], other};
-        CheckedStep used = steps[static_cast<std::size_t>(step.uses[k] - 1)];
-        if (used.lhs != wanted.lhs || used.rhs != wanted.rhs) {
-            return step.label + ": " + step.rule + " use " + std::to_string(k + 1) + " is step " +
-                   std::to_string(step.uses[k]) + " (" + stepText(terms, used) + "), not " +
-                   stepText(terms, wanted);
+    if (step.uses.empty()) return step.label + ": " + step.rule + " uses no step";
+    std::vector<int> covered;
+    for (int use : step.uses) {
+        const CheckedSides used = steps[static_cast<std::size_t>(use - 1)];
+        if ((meet ? used.lhs : used.rhs) != other) {
+            return step.label + ": " + step.rule + ": step " + std::to_string(use) + " (" +
+                   stepText(terms, used) + ") does not have " + textOf(terms, other) + " on its " +
+                   (meet ? "left" : "right") + " side";
+        }
+        const int bound = meet ? used.rhs : used.lhs;
+        covered.push_back(bound);
+        for (int part : partsAs(terms, bound, op)) covered.push_back(part);
+    }
+    for (int operand : node.operands) {
+        if (std::find(covered.begin(), covered.end(), operand) == covered.end()) {
+            return step.label + ": " + step.rule + ": no used step bounds the operand " +
+                   textOf(terms, operand) + " of " + textOf(terms, compound);
         }
     }
     return {};
 }
 
-// For meet-lower and join-upper: the compound side has the other side among its operands.
+// For meet-lower (op '*') and join-upper: the other side is an operand of the compound side, or
+// a term of the same kind whose every operand is one.
 std::string checkOperandBound(const CheckedSentence& terms, const StepClaim& step, char op) {
     std::string fault = usesCountFault(step, 0);
     if (!fault.empty()) return fault;
-    int compound = op == '*' ? step.claim.lhs : step.claim.rhs;
-    int operand = op == '*' ? step.claim.rhs : step.claim.lhs;
-    const CheckedNode& node = terms.nodes[static_cast<std::size_t>(compound)];
+    const bool meet = op == '*';
+    const int compound = meet ? step.claim.lhs : step.claim.rhs;
+    const int part = meet ? step.claim.rhs : step.claim.lhs;
+    const CheckedNode& node = nodeOf(terms, compound);
     if (node.op != op) {
-        return step.label + ": " + step.rule + " needs " + (op == '*' ? "a meet" : "a join") +
-               " on its " + (op == '*' ? "left" : "right") + " side, not " +
-               textOf(terms, compound);
+        return step.label + ": " + step.rule + " needs " + (meet ? "a meet" : "a join") +
+               " on its " + (meet ? "left" : "right") + " side, not " + textOf(terms, compound);
     }
-    if (std::find(node.operands.begin(), node.operands.end(), operand) != node.operands.end()) {
-        return {};
+    if (isOperandOf(node, part)) return {};
+    for (int operand : partsAs(terms, part, op)) {
+        if (!isOperandOf(node, operand)) {
+            return step.label + ": " + step.rule + ": " + textOf(terms, operand) +
+                   " is no operand of " + textOf(terms, compound);
+        }
     }
-    return step.label + ": " + step.rule + ": " + textOf(terms, operand) + " is no operand of " +
-           textOf(terms, compound);
+    return {};
 }
 
-std::string checkRule(const CheckedSentence& terms, const std::vector<CheckedStep>& steps,
-                      const StepClaim& step) {
-    const CheckedStep claim = step.claim;
+// For least and greatest: the side is the variable named 0 (or 1) of a bounded sentence.
+std::string checkBound(const CheckedSentence& terms, const DerivationGoal& goal,
+                       const StepClaim& step) {
+    std::string fault = usesCountFault(step, 0);
+    if (!fault.empty()) return fault;
+    const bool least = step.rule == "least";
+    if (!goal.bounded) {
+        return step.label + ": " + step.rule +
+               " is a rule of bounded lattices, and the sentence has neither 0 nor 1";
+    }
+    const CheckedNode& side = nodeOf(terms, least ? step.claim.lhs : step.claim.rhs);
+    if (side.op == 0 &&
+        terms.variableNames[static_cast<std::size_t>(side.variable)] == (least ? "0" : "1")) {
+        return {};
+    }
+    return step.label + ": " + step.rule + " needs " +
+           (least ? "0 on its left" : "1 on its right") + " side, not " +
+           stepText(terms, step.claim);
+}
+
+std::string checkRule(const CheckedSentence& terms, const DerivationGoal& goal,
+                      const std::vector<CheckedSides>& steps, const StepClaim& step) {
+    const CheckedSides claim = step.claim;
     if (step.rule == "premise") {
         std::string fault = usesCountFault(step, 0);
         if (!fault.empty()) return fault;
@@ -153,8 +200,8 @@ std::string checkRule(const CheckedSentence& terms, const std::vector<CheckedSte
     if (step.rule == "transitivity") {
         std::string fault = usesCountFault(step, 2);
         if (!fault.empty()) return fault;
-        CheckedStep first = steps[static_cast<std::size_t>(step.uses[0] - 1)];
-        CheckedStep second = steps[static_cast<std::size_t>(step.uses[1] - 1)];
+        CheckedSides first = steps[static_cast<std::size_t>(step.uses[0] - 1)];
+        CheckedSides second = steps[static_cast<std::size_t>(step.uses[1] - 1)];
         if (first.lhs == claim.lhs && first.rhs == second.lhs && second.rhs == claim.rhs) {
             return {};
         }
@@ -162,29 +209,53 @@ std::string checkRule(const CheckedSentence& terms, const std::vector<CheckedSte
                stepText(terms, first) + ") and step " + std::to_string(step.uses[1]) + " (" +
                stepText(terms, second) + ") does not give " + stepText(terms, claim);
     }
+    if (step.rule == "least" || step.rule == "greatest") return checkBound(terms, goal, step);
     if (step.rule == "meet-lower") return checkOperandBound(terms, step, '*');
     if (step.rule == "join-upper") return checkOperandBound(terms, step, '+');
     if (step.rule == "meet-greatest") return checkOperandUses(terms, steps, step, '*');
     return checkOperandUses(terms, steps, step, '+');  // join-least, the one rule left
 }
 
+bool isStep(CheckedSides inequality, CheckedSides step) {
+    return step.lhs == inequality.lhs && step.rhs == inequality.rhs;
+}
+
 }  // namespace
 
-std::string verifyDerivation(const CheckedSentence& terms, const json& derivation) {
+std::string verifyDerivation(const CheckedSentence& terms, const DerivationGoal& goal,
+                             const json& derivation, const std::vector<std::string>& sideFaults) {
     if (!derivation.is_array() || derivation.empty()) return "derivation: not a list of steps";
-    std::vector<CheckedStep> steps;
+    std::vector<CheckedSides> steps;
     steps.reserve(derivation.size());
     StepClaim step;
     for (std::size_t k = 0; k < derivation.size(); ++k) {
-        std::string fault = readStep(terms, derivation[k], static_cast<int>(k + 1), step);
-        if (fault.empty()) fault = checkRule(terms, steps, step);
+        const std::string noFault;
+        const std::string& sideFault = k < sideFaults.size() ? sideFaults[k] : noFault;
+        std::string fault =
+            readStep(terms, derivation[k], static_cast<int>(k + 1), sideFault, step);
+        if (fault.empty()) fault = checkRule(terms, goal, steps, step);
         if (!fault.empty()) return fault;
         steps.push_back(step.claim);
     }
-    if (step.claim.lhs != terms.conclusion.lhs || step.claim.rhs != terms.conclusion.rhs) {
+    // The derivation ends with the conclusion: its last step is an inequality of it, and an
+    // equation has its other inequality among the steps.
+    const std::vector<CheckedSides>& wanted = goal.conclusion;
+    if (std::none_of(wanted.begin(), wanted.end(),
+                     [&](CheckedSides inequality) { return isStep(inequality, step.claim); })) {
+        if (wanted.size() == 1) {
+            return step.label + ", the last: " + stepText(terms, step.claim) +
+                   " is not the conclusion " + stepText(terms, wanted.front());
+        }
         return step.label + ", the last: " + stepText(terms, step.claim) +
-               " is not the conclusion " + textOf(terms, terms.conclusion.lhs) + "<" +
-               textOf(terms, terms.conclusion.rhs);
+               " is no inequality of the conclusion " + textOf(terms, wanted.front().lhs) + "=" +
+               textOf(terms, wanted.front().rhs);
+    }
+    for (CheckedSides inequality : wanted) {
+        if (std::none_of(steps.begin(), steps.end(),
+                         [&](CheckedSides done) { return isStep(inequality, done); })) {
+            return "the conclusion's " + stepText(terms, inequality) +
+                   " is no step of the derivation";
+        }
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "store/problem_store.hpp"
 #include "verify/checked_sentence.hpp"
@@ -42,5 +43,25 @@ std::string evidenceKindFault(const nlohmann::json& evidence);
 // fails, else the first fault.
 std::string verifyCountermodel(const SentenceLines& lines, const CheckedSentence& terms,
                                const nlohmann::json& countermodel);
-// Empty when every step follows by its rule from earlier steps and the last is the conclusion.
-std::string verifyDerivation(const CheckedSentence& terms, const nlohmann::json& derivation);
+// What a derivation must reach besides the sentence's premises, which it may use.
+struct DerivationGoal {
+    std::vector<CheckedSides> conclusion;  // one inequality, or the two of an equation
+    bool bounded = false;  // the variables named 0 and 1 are the least and the greatest element
+};
+
+// The one check of a derivation, for a data file's sentence and for one of the language, over the
+// checker's terms: empty when every step follows by its rule from earlier steps, the last is an
+// inequality of the conclusion and every inequality of the conclusion is a step. The rules:
+//   premise        lhs <= rhs is a premise
+//   reflexivity    lhs and rhs are one term
+//   transitivity   from s <= t and t <= u, s <= u
+//   meet-lower     lhs is a meet, and rhs or every operand of the meet rhs is an operand of lhs
+//   meet-greatest  rhs is a meet; each used step has lhs on its left, and every operand of rhs
+//                  is its right side or an operand of its right side
+//   join-upper, join-least   the same with the order turned round
+//   least          lhs is 0;   greatest: rhs is 1 (only in a bounded sentence)
+// sideFaults[k], when not empty, is what the reading of the sides of step k + 1 into the
+// checker's terms found wrong; it is reported where those sides are read.
+std::string verifyDerivation(const CheckedSentence& terms, const DerivationGoal& goal,
+                             const nlohmann::json& derivation,
+                             const std::vector<std::string>& sideFaults = {});

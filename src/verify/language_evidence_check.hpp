@@ -4,19 +4,11 @@
 // language's parser and nothing else of the decision: the translation into data files, the
 // reduction and the closures play no part.
 //
-// A countermodel is checked by the countermodel half of the checker on the sentence's own terms,
-// with 0 and 1 as two more names whose elements must be the least and the greatest element.
-// A derivation is checked step by step on terms read modulo associativity (a*(b*c) is a*b*c), so
-// that the rules read:
-//   premise        lhs <= rhs is one inequality of a premise (an equation gives two)
-//   reflexivity    lhs and rhs are one term
-//   transitivity   from s <= t and t <= u, s <= u
-//   meet-lower     lhs is a meet, and rhs or every operand of the meet rhs is an operand of lhs
-//   meet-greatest  rhs is a meet; each used step has lhs on its left, and every operand of rhs
-//                  is its right side or an operand of its right side
-//   join-upper, join-least   the same with the order turned round
-//   least          lhs is 0;   greatest: rhs is 1 (only in a sentence that has 0 or 1)
-// and every inequality of the conclusion (two for an equation) must be a step.
+// Both halves of the checker are those of a data file's sentence, on the sentence's own terms in
+// the checker's form, with 0 and 1 as two more names: a countermodel's elements of 0 and 1 must
+// be its least and its greatest element, a derivation may use the rules least (0 <= t) and
+// greatest (t <= 1), its terms are read modulo associativity (a*(b*c) is a*b*c), and every
+// inequality of the conclusion (two for an equation) must be a step.
 
 #include <nlohmann/json.hpp>
 #include <ostream>

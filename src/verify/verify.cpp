@@ -182,7 +182,9 @@ std::string checkEvidence(const SentenceLines& lines, const json& evidence) {
     CheckedSentence terms;
     fault = readCheckedSentence(lines, terms);
     if (!fault.empty()) return "the sentence: " + fault;
-    if (evidence["verdict"] == "holds") return verifyDerivation(terms, evidence["derivation"]);
+    if (evidence["verdict"] == "holds") {
+        return verifyDerivation(terms, DerivationGoal{{terms.conclusion}}, evidence["derivation"]);
+    }
     return verifyCountermodel(lines, terms, evidence["countermodel"]);
 }
 

@@ -130,11 +130,11 @@ void expectBrokenCountermodelsRefused(const Sentence& sentence, const SentenceLi
 }
 
 // A rule that no step can obey when it obeys the one it replaces: the two rules put a meet or a
-// join on different sides, or need different uses.
+// join on different sides, or need different uses (a meet is below itself by meet-lower too).
 std::string otherRule(const json& step) {
     const std::string rule = step["rule"];
-    if (rule == "premise") return step["lhs"] == step["rhs"] ? "meet-lower" : "reflexivity";
-    if (rule == "reflexivity") return "meet-lower";
+    if (rule == "premise") return step["lhs"] == step["rhs"] ? "transitivity" : "reflexivity";
+    if (rule == "reflexivity") return "transitivity";
     if (rule == "meet-lower") return "join-upper";
     if (rule == "join-upper") return "meet-lower";
     if (rule == "transitivity") return "meet-greatest";

@@ -71,7 +71,7 @@ TEST(DerivationCheck, EachBrokenDerivationFailsWithItsOwnMessage) {
          "step 2: reflexivity needs one term on both sides, not a<b"},
         {"a rule of none", [](json& d) { d[0]["rule"] = "modus ponens"; },
          "step 1: rule \"modus ponens\" is none of premise, reflexivity, transitivity, "
-         "meet-lower, meet-greatest, join-upper, join-least"},
+         "meet-lower, meet-greatest, join-upper, join-least, least, greatest"},
         {"a wrong term", [](json& d) { d[1]["rhs"] = "c"; },
          "step 2: a<c is no premise of the sentence"},
         {"a meet-lower onto no operand", [](json& d) { d[0]["rhs"] = "b"; },
@@ -101,13 +101,17 @@ TEST(DerivationCheck, EachBrokenDerivationFailsWithItsOwnMessage) {
          "a*c<(b*c)+a"},
         {"transitivity of one step", [](json& d) { d[2]["uses"] = {1}; },
          "step 3: transitivity uses 2 steps, not 1"},
-        {"meet-greatest with its uses swapped",
+        {"meet-greatest from a step of another left side",
          [](json& d) {
-             d[4]["uses"] = {4, 3};
+             d[4]["uses"] = {2, 4};
          },
-         "step 5: meet-greatest use 1 is step 4 (a*c<c), not a*c<b"},
+         "step 5: meet-greatest: step 2 (a<b) does not have a*c on its left side"},
         {"meet-greatest short of an operand", [](json& d) { d[4]["uses"] = {3}; },
-         "step 5: meet-greatest uses 2 steps, not 1"},
+         "step 5: meet-greatest: no used step bounds the operand c of b*c"},
+        {"meet-greatest from no step", [](json& d) { d[4]["uses"] = json::array(); },
+         "step 5: meet-greatest uses no step"},
+        {"a bound in a sentence without 0 and 1", [](json& d) { d[0]["rule"] = "least"; },
+         "step 1: least is a rule of bounded lattices, and the sentence has neither 0 nor 1"},
         {"a premise that uses a step", [](json& d) { d[1]["uses"] = {1}; },
          "step 2: premise uses 0 steps, not 1"},
         {"a term not of the sentence", [](json& d) { d[5]["rhs"] = "a+(b*c)"; },

@@ -35,22 +35,22 @@ TEST(LanguageEvidenceCheck, TransitivityNeedsOneMiddleTermAndTheClaimsEnds) {
          "x <= z, w <= y => x <= y",
          {step(1, "x", "z", "premise", json::array()), step(2, "w", "y", "premise", json::array()),
           step(3, "x", "y", "transitivity", {1, 2})},
-         "step 3: transitivity from step 1 (x <= z) and step 2 (w <= y) does not give x <= y"},
+         "step 3: transitivity from step 1 (x<z) and step 2 (w<y) does not give x<y"},
         {"another left end",
          "w <= z, z <= y => x <= y",
          {step(1, "w", "z", "premise", json::array()), step(2, "z", "y", "premise", json::array()),
           step(3, "x", "y", "transitivity", {1, 2})},
-         "step 3: transitivity from step 1 (w <= z) and step 2 (z <= y) does not give x <= y"},
+         "step 3: transitivity from step 1 (w<z) and step 2 (z<y) does not give x<y"},
         {"another right end",
          "x <= z, z <= w => x <= y",
          {step(1, "x", "z", "premise", json::array()), step(2, "z", "w", "premise", json::array()),
           step(3, "x", "y", "transitivity", {1, 2})},
-         "step 3: transitivity from step 1 (x <= z) and step 2 (z <= w) does not give x <= y"},
+         "step 3: transitivity from step 1 (x<z) and step 2 (z<w) does not give x<y"},
         {"the uses swapped",
          "x <= z, z <= y => x <= y",
          {step(1, "x", "z", "premise", json::array()), step(2, "z", "y", "premise", json::array()),
           step(3, "x", "y", "transitivity", {2, 1})},
-         "step 3: transitivity from step 2 (z <= y) and step 1 (x <= z) does not give x <= y"},
+         "step 3: transitivity from step 2 (z<y) and step 1 (x<z) does not give x<y"},
     };
     for (const DerivationCase& c : cases) {
         EXPECT_EQ(faultOf(c.sentence, derivationEvidence(c.sentence, c.steps)), c.fault) << c.what;
@@ -70,15 +70,15 @@ TEST(LanguageEvidenceCheck, ABoundOfACompoundIsOneOfItsOperands) {
         {"a meet below another variable",
          "x*y <= z",
          {step(1, "x*y", "z", "meet-lower", json::array())},
-         "step 1: z is no operand of x*y"},
+         "step 1: meet-lower: z is no operand of x*y"},
         {"a meet below a meet with another operand",
          "x*y <= x*z",
          {step(1, "x*y", "x*z", "meet-lower", json::array())},
-         "step 1: z is no operand of x*y"},
+         "step 1: meet-lower: z is no operand of x*y"},
         {"a join above another variable",
          "w <= y + z",
          {step(1, "w", "y + z", "join-upper", json::array())},
-         "step 1: w is no operand of y+z"},
+         "step 1: join-upper: w is no operand of y+z"},
     };
     for (const DerivationCase& c : cases) {
         EXPECT_EQ(faultOf(c.sentence, derivationEvidence(c.sentence, c.steps)), c.fault) << c.what;
@@ -96,7 +96,7 @@ TEST(LanguageEvidenceCheck, TheDerivationEndsWithTheConclusion) {
          {step(1, "x", "z", "premise", json::array()), step(2, "z", "y", "premise", json::array()),
           step(3, "x", "y", "transitivity", {1, 2}),
           step(4, "x", "x", "reflexivity", json::array())},
-         "step 4, the last: x <= x is no inequality of the conclusion x <= y"},
+         "step 4, the last: x<x is not the conclusion x<y"},
         {"an equation in either order", equation, {aBelowB, bBelowA}, ""},
         {"an equation, the other order",
          equation,
@@ -105,11 +105,11 @@ TEST(LanguageEvidenceCheck, TheDerivationEndsWithTheConclusion) {
         {"a step after an equation",
          equation,
          {aBelowB, bBelowA, step(3, "a", "a", "reflexivity", json::array())},
-         "step 3, the last: a <= a is no inequality of the conclusion a = b"},
+         "step 3, the last: a<a is no inequality of the conclusion a=b"},
         {"half an equation",
          equation,
          {aBelowB},
-         "the conclusion's b <= a is no step of the derivation"},
+         "the conclusion's b<a is no step of the derivation"},
         {"a conclusion written with >=", "a <= b => b >= a", {aBelowB}, ""},
     };
     for (const DerivationCase& c : cases) {
@@ -126,7 +126,7 @@ TEST(LanguageEvidenceCheck, AFailingStepQuotesLongTermsCut) {
                    step(2, meet.c_str(), "y", "reflexivity", json::array())});
     const std::string fault = faultOf(sentence, evidence);
     EXPECT_EQ(fault, "step 2: reflexivity needs one term on both sides, not " + meet.substr(0, 60) +
-                         "...");
+                         "...<y");
 }
 
 // x <= y*1 fails in the two-element chain with x on top and y at the bottom.
