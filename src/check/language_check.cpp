@@ -106,16 +106,12 @@ bool takeUntilDataFileMark(std::istream& input, Taken* taken) {
 
 }  // namespace
 
-bool readUntilDataFileMark(std::istream& input, std::string& taken) {
-    return takeUntilDataFileMark(input, &taken);
-}
-
 bool readUntilDataFileMark(std::istream& input, TakenBytes& taken) {
     return takeUntilDataFileMark(input, &taken);
 }
 
 bool readsAsDataFile(std::istream& input) {
-    return takeUntilDataFileMark(input, static_cast<std::string*>(nullptr));
+    return takeUntilDataFileMark(input, static_cast<TakenBytes*>(nullptr));
 }
 
 TakenBytes::~TakenBytes() {

@@ -29,10 +29,8 @@ constexpr std::string_view kCommandLineStem = "command-line";
 SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view file, int line,
                                   const SentenceFiles& files);
 
-// Takes the stream's bytes until a line marks a data file (true) or the stream ends (false);
-// taken holds every byte taken. Each byte is looked at once.
-bool readUntilDataFileMark(std::istream& input, std::string& taken);
-// The same, keeping nothing: for a file that is read again from its start.
+// Whether a line of the stream marks a data file, read up to that line or to the stream's end;
+// nothing is kept, for a file that is read again from its start. Each byte is looked at once.
 bool readsAsDataFile(std::istream& input);
 
 // The bytes taken from a stream that cannot be read twice, until its kind is told: the first

@@ -237,11 +237,6 @@ void writeClosures(ProblemStore& store, bool lastStep, ClosureLines& lines) {
     if (lastStep) flushBlock(store, lines);
 }
 
-void writeNote(ProblemStore& store) {
-    writeFixedTexts(store, 7, 10);
-    writeDetailsLine(store, "");
-}
-
 void writeVerdictCopy(ProblemStore& store, bool holds) {
     writeDetailsLine(store, "");
     writeDetailsLine(store, "");

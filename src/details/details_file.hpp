@@ -15,7 +15,6 @@ void writeConclusionBlock(ProblemStore& store, std::string_view conclusionLine);
 void writeFurtherDetails(ProblemStore& store);
 void writeAssignment(ProblemStore& store);
 void writeClosures(ProblemStore& store, bool lastStep);
-void writeNote(ProblemStore& store);
 
 // A closure line at its longest: the name in 8 columns, "  [", every variable's name with a
 // space, "]" and the line end.
