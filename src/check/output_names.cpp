@@ -11,35 +11,52 @@ namespace {
 // Between a file's stem and the number of one of its sentences: rarer in file names than "-".
 constexpr char kSentenceNumberMark = '@';
 
+// A kind of output file: its extension, and for one that names its files itself, how.
+struct OutputKind {
+    std::string_view extension;
+    std::string (*fileStem)(std::string_view stem) = nullptr;  // nullptr: the stem as it is
+};
+
+// True when the text is a sentence number: 1, 2, ..., no leading zero.
+bool isSentenceNumber(std::string_view text) {
+    return !text.empty() && text[0] >= '1' && text[0] <= '9' &&
+           std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // True when the name is stem@n for a sentence number n: the name of the n-th sentence of a file
 // of that stem that holds several.
 bool isNumberedStem(std::string_view name, std::string_view stem) {
-    if (!name.starts_with(stem)) return false;
-    const std::string_view rest = name.substr(stem.size());
-    return rest.size() >= 2 && rest[0] == kSentenceNumberMark && rest[1] >= '1' && rest[1] <= '9' &&
-           std::all_of(rest.begin() + 2, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return name.size() > stem.size() && name.starts_with(stem) &&
+           name[stem.size()] == kSentenceNumberMark &&
+           isSentenceNumber(name.substr(stem.size() + 1));
 }
 
-// True when the name is a possible name of an output file of a data file of the run.
+// True when the name is a possible name of an output file of a data file of the run. A kind of
+// file that names its files itself names that of stem@n as fileStem(stem@n): the name of
+// fileStem(stem@1) with any number for the 1.
 bool isOutputName(const std::string& name, const std::vector<std::string>& stems,
-                  std::string_view extension) {
+                  std::string_view extension, std::string (*fileStem)(std::string_view)) {
     if (!name.ends_with(extension)) return false;
     const std::string_view base(name.data(), name.size() - extension.size());
     return std::any_of(stems.begin(), stems.end(), [&](const std::string& stem) {
-        return base == stem || isNumberedStem(base, stem);
+        if (fileStem == nullptr) return base == stem || isNumberedStem(base, stem);
+        const std::string first = fileStem(stem + kSentenceNumberMark + "1");
+        const std::string_view numbered(first.data(), first.size() - 1);
+        return base == fileStem(stem) ||
+               (base.starts_with(numbered) && isSentenceNumber(base.substr(numbered.size())));
     });
 }
 
 std::string conflictIn(const std::filesystem::path& folder, const CheckOptions& options,
                        const std::vector<std::string>& stems,
-                       const std::vector<std::string_view>& extensions) {
+                       const std::vector<OutputKind>& kinds) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return {};
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         bool possible = false;
-        for (std::string_view extension : extensions) {
-            possible = possible || isOutputName(name, stems, extension);
+        for (const OutputKind& kind : kinds) {
+            possible = possible || isOutputName(name, stems, kind.extension, kind.fileStem);
         }
         if (!possible) continue;
         for (const std::string& file : options.files) {
@@ -72,6 +89,42 @@ std::string commandLineConflict(const CheckOptions& options) {
         if (stem == kCommandLineStem || numbered) {
             return "the sentences given with -e and the data file " + file +
                    " have output files of the same name: they would overwrite each other";
+        }
+    }
+    return {};
+}
+
+// Why two outputs of the run could get one name from a kind of evidence file that names its
+// files itself (a-b and a_b, or a@2 and a-2, are both a_b.v and a_2.v); empty when none can. A
+// data file may hold any number of sentences; the -e sentences are as many as were given.
+std::string ownNameConflict(const CheckOptions& options) {
+    const std::size_t files = options.files.size();
+    std::vector<std::string> stems;
+    for (const std::string& file : options.files) stems.push_back(stemOf(file));
+    for (const EvidenceFileKind& kind : kEvidenceFileKinds) {
+        if (kind.fileStem == nullptr) continue;
+        auto meets = [&](const std::string& name, const std::string& stem) {
+            return isOutputName(name + std::string(kind.extension), {stem}, kind.extension,
+                                kind.fileStem);
+        };
+        const std::string clash = std::string(kind.extension) + " files would overwrite each other";
+        for (std::size_t i = 0; i < files; ++i) {
+            for (std::size_t j = 0; j < files; ++j) {
+                if (i != j && meets(kind.fileStem(stems[j]), stems[i])) {
+                    return "the data files " + options.files[i] + " and " + options.files[j] +
+                           ": their " + clash;
+                }
+            }
+            const std::size_t given = options.sentences.size();
+            for (std::size_t k = 1; k <= given; ++k) {
+                const std::string stem = given == 1 ? std::string(kCommandLineStem)
+                                                    : std::string(kCommandLineStem) +
+                                                          kSentenceNumberMark + std::to_string(k);
+                if (meets(kind.fileStem(stem), stems[i])) {
+                    return "the sentences given with -e and the data file " + options.files[i] +
+                           ": their " + clash;
+                }
+            }
         }
     }
     return {};
@@ -132,15 +185,19 @@ std::string overwriteConflict(const CheckOptions& options) {
             }
         }
     }
+    if (!options.evidenceDir.empty()) {
+        if (std::string why = ownNameConflict(options); !why.empty()) return why;
+    }
     std::string conflict;
     if (options.detailsLevel != 'N') {
-        conflict = conflictIn(options.detailsDir, options, stems, {kDetailsExtension});
+        conflict = conflictIn(options.detailsDir, options, stems, {{kDetailsExtension}});
     }
     if (conflict.empty() && !options.evidenceDir.empty()) {
-        std::vector<std::string_view> extensions;
-        for (const EvidenceFileKind& kind : kEvidenceFileKinds)
-            extensions.push_back(kind.extension);
-        conflict = conflictIn(options.evidenceDir, options, stems, extensions);
+        std::vector<OutputKind> kinds;
+        for (const EvidenceFileKind& kind : kEvidenceFileKinds) {
+            kinds.push_back({kind.extension, kind.fileStem});
+        }
+        conflict = conflictIn(options.evidenceDir, options, stems, kinds);
     }
     return conflict;
 }

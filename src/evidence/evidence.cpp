@@ -85,6 +85,8 @@ EvidenceDocument dataFileEvidence(ProblemStore& store, const SentenceLines& line
     for (const auto& [lhs, rhs] : terms.premises) {
         document.premises.push_back({evidenceTerm(terms, lhs), evidenceTerm(terms, rhs), false});
     }
+    document.conclusion = {evidenceTerm(terms, terms.conclusion.first),
+                           evidenceTerm(terms, terms.conclusion.second), false};
     document.holds = holds;
     if (holds) {
         for (const DerivationStep& step : deriveConclusion(store, terms)) {

@@ -78,6 +78,7 @@ struct EvidenceDocument {
     std::string sentence;                   // of the language: as the answers show it
     bool bounded = false;                   // of the language: 0 or 1 occurs
     std::vector<EvidencePremise> premises;  // as the sentence states them
+    EvidencePremise conclusion;             // the same: an equation stands for two inequalities
     // The verdict and what shows it.
     bool holds = false;
     std::vector<EvidenceStep> derivation;  // when it holds: the conclusion's steps, the last

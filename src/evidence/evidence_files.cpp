@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "evidence/coq_certificate.hpp"
 #include "evidence/evidence_exports.hpp"
 #include "evidence/evidence_text.hpp"
 
@@ -44,6 +45,11 @@ std::optional<std::string> sageFile(EvidenceRendering& rendering) {
     return sageScript(rendering.document);
 }
 
+std::optional<std::string> coqFile(EvidenceRendering& rendering) {
+    if (!hasCoqCertificate(rendering.json)) return std::nullopt;
+    return coqCertificate(rendering.document, rendering.json);
+}
+
 std::optional<std::string> texFile(EvidenceRendering& rendering) {
     const EvidenceDocument& document = rendering.document;
     if (document.holds) return texDocument(document);
@@ -61,8 +67,13 @@ std::optional<std::string> txtFile(EvidenceRendering& rendering) {
 
 // The order in which the files are written.
 const std::vector<EvidenceFileKind> kEvidenceFileKinds = {
-    {".json", jsonFile}, {".dot", dotFile}, {".svg", svgFile, true},
-    {".sage", sageFile}, {".tex", texFile}, {".txt", txtFile},
+    {".json", jsonFile},
+    {".dot", dotFile},
+    {".svg", svgFile, true},
+    {".sage", sageFile},
+    {".v", coqFile, false, coqFileStem},
+    {".tex", texFile},
+    {".txt", txtFile},
 };
 
 EvidenceFiles writeEvidenceFiles(const EvidenceDocument& document, const nlohmann::json& json,
@@ -76,7 +87,8 @@ EvidenceFiles writeEvidenceFiles(const EvidenceDocument& document, const nlohman
     StagedFiles set;
     for (const EvidenceFileKind& kind : kEvidenceFileKinds) {
         const std::optional<std::string> content = kind.render(rendering);
-        std::filesystem::path path = directory / stem;
+        std::filesystem::path path =
+            directory / (kind.fileStem != nullptr ? kind.fileStem(stem) : stem);
         path += kind.extension;
         if (content) {
             const std::string why = stageWholeFile(set, path, *content);

@@ -33,6 +33,8 @@ struct EvidenceFileKind {
     std::string_view extension;                                // ".json"
     std::optional<std::string> (*render)(EvidenceRendering&);  // the file's bytes
     bool picture = false;  // the picture: a failure to write it is noted, not fatal
+    // The file's own stem, for a tool that accepts only some names; nullptr: the set's stem.
+    std::string (*fileStem)(std::string_view stem) = nullptr;
 };
 
 extern const std::vector<EvidenceFileKind> kEvidenceFileKinds;

@@ -295,12 +295,16 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
         document.line = place.line;
         document.sentence = decision.text;
         document.bounded = sentence.bounded;
+        auto stated = [&](const LanguageRelation& relation) {
+            const bool equation = relation.kind == RelationKind::Equal;
+            const LanguageRelation shown = equation ? relation : inequalitiesOf(relation).front();
+            return EvidencePremise{userTerm(shown.lhs, sentence.spelling),
+                                   userTerm(shown.rhs, sentence.spelling), equation};
+        };
         for (const LanguageRelation& premise : sentence.premises) {
-            const bool equation = premise.kind == RelationKind::Equal;
-            const LanguageRelation shown = equation ? premise : inequalitiesOf(premise).front();
-            document.premises.push_back({userTerm(shown.lhs, sentence.spelling),
-                                         userTerm(shown.rhs, sentence.spelling), equation});
+            document.premises.push_back(stated(premise));
         }
+        document.conclusion = stated(sentence.conclusion);
         document.holds = holds;
         if (holds) {
             for (std::size_t k = 0; k < parts.size(); ++k) {

@@ -136,7 +136,7 @@ TEST(CheckEvidence, EvidenceWrittenAgainReplacesItsFilesAndNothingElse) {
                                                 "-e",    "x <= y",     data.string()};
     EXPECT_EQ(runCommand(arguments).status, 1);
     const std::map<std::string, std::string> first = filesIn(evidence);
-    EXPECT_EQ(first.size(), 3u + 6u + 6u)
+    EXPECT_EQ(first.size(), 4u + 7u + 7u)
         << "two sets of a failing sentence and one of a holding one";
     EXPECT_EQ(runCommand(arguments).status, 1);
     EXPECT_EQ(filesIn(evidence), first);

@@ -371,7 +371,8 @@ TEST(CheckRun, AnOutputFileThatWouldOverwriteADataFileIsRefused) {
 }
 
 // The n-th sentence of a.txt is a@n, which no other data file's outputs can be unless its stem
-// is a@n itself; then the run is refused, naming both, before anything is written.
+// is a@n itself; then the run is refused, naming both, before anything is written. Its Coq
+// certificate is a_n.v, which a-n.txt would overwrite: that run is refused too.
 TEST(CheckRun, OutputNamesOfDifferentDataFilesNeverCollide) {
     ScratchDirectory scratch;
     const fs::path& folder = scratch.path;
@@ -384,17 +385,22 @@ TEST(CheckRun, OutputNamesOfDifferentDataFilesNeverCollide) {
     writeFile(two, sentence + sentence);
     for (const std::string& file : {dashed, numbered, unnumbered}) writeFile(file, sentence);
     const fs::path evidence = folder / "evidence";
-    const CommandRun run =
-        runCommand({"check", "--evidence", evidence.string(), "--details", "P", "--details-dir",
-                    evidence.string(), two, dashed, unnumbered});
+    const CommandRun run = runCommand({"check", "--evidence", evidence.string(), "--details", "P",
+                                       "--details-dir", evidence.string(), two, unnumbered});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::pair<std::string, std::string> written[] = {
-        {"a@1", two}, {"a@2", two}, {"a-2", dashed}, {"a@02", unnumbered}};
+        {"a@1", two}, {"a@2", two}, {"a@02", unnumbered}};
     for (const auto& [stem, file] : written) {
         const std::string json = fileBytes(evidence / (stem + ".json"));
         EXPECT_NE(json.find("\"file\": \"" + file + "\""), std::string::npos) << stem << json;
         EXPECT_TRUE(fs::exists(evidence / (stem + ".det"))) << stem;
     }
+    const CommandRun certificates =
+        runCommand({"check", "--evidence", (folder / "out").string(), two, dashed});
+    EXPECT_EQ(certificates.status, 2);
+    EXPECT_EQ(certificates.err, "lattice-horn check: the data files " + two + " and " + dashed +
+                                    ": their .v files would overwrite each other\n");
+    EXPECT_FALSE(fs::exists(folder / "out"));
     for (const auto& files : {std::vector{two, numbered}, std::vector{numbered, dashed, two}}) {
         for (const std::string option : {"--evidence", "--details-dir"}) {
             std::vector<std::string> arguments = {"check", option, (folder / "out").string()};
@@ -461,6 +467,23 @@ TEST(CheckRun, TheSentencesGivenWithEShareTheRuleOfStems) {
                           (scratch.path / "details").string(), plain})
                   .status,
               0);
+    // The certificates are command_line.v, or command_line_n.v for several.
+    const std::string underscored = scratch.write("command_line_2.txt", sentence);
+    for (const auto& [given, refused] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"x <= x"}, false}, {{"x <= x", "y <= y"}, true}}) {
+        std::vector<std::string> arguments = {"check", "--evidence", evidence.string()};
+        for (const std::string& sentence : given)
+            arguments.insert(arguments.end(), {"-e", sentence});
+        arguments.push_back(underscored);
+        const CommandRun run = runCommand(arguments);
+        EXPECT_EQ(run.status, refused ? 2 : 0) << run.err;
+        if (refused) {
+            EXPECT_EQ(run.err,
+                      "lattice-horn check: the sentences given with -e and the data file " +
+                          underscored + ": their .v files would overwrite each other\n");
+        }
+        fs::remove_all(evidence);
+    }
 }
 
 // Details files are the data files' alone: a run that asks for them says which sentences have
@@ -728,8 +751,9 @@ TEST(CheckRun, AfterAnInterruptNothingIsWrittenOrNamedPastTheLastLineInOrder) {
                 << line;
         }
         for (const auto& entry : fs::directory_iterator(evidence)) {
+            // The certificate's name is one that Coq accepts: stdin_N.v.
             const std::string name = entry.path().filename().string();
-            ASSERT_TRUE(name.starts_with("stdin@")) << name;
+            ASSERT_TRUE(name.starts_with("stdin@") || name.starts_with("stdin_")) << name;
             EXPECT_LE(std::stol(name.substr(6)), lines) << name << " of a line not printed";
         }
     }

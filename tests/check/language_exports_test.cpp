@@ -196,7 +196,8 @@ TEST(LanguageExports, AHoldingSentenceGetsItsDerivationAsNumberedSteps) {
 TEST(LanguageExports, TheFilesComeInTheOrderOfADataFilesEvidence) {
     ScratchDirectory scratch;
     for (const auto& [sentence, extensions] : std::vector<std::pair<std::string, std::string>>{
-             {"x + 1 <= x", ".json .dot .svg .sage .tex .txt "}, {"0*x = 0", ".json .tex .txt "}}) {
+             {"x + 1 <= x", ".json .dot .svg .sage .v .tex .txt "},
+             {"0*x = 0", ".json .v .tex .txt "}}) {
         const LanguageDecision decision = decideLanguageText(sentence);
         std::string written;
         for (const fs::path& path :

@@ -36,7 +36,10 @@ check_sets() {  # check_sets WHAT FOLDER
     local what=$1 folder=$2
     if ls -A "$folder" | grep -q '\.tmp$'; then fail "$what: temporary files left"; fi
     local stem
-    for stem in $(ls "$folder" | sed 's/\.[a-z]*$//' | sort -u); do
+    # The certificate of stem@n is stem_n.v, a name that Coq accepts.
+    for stem in $(ls "$folder" | grep -v '\.v$' | sed 's/\.[a-z]*$//' | sort -u); do
+        [ -s "$folder/$(printf %s "$stem" | tr -c 'A-Za-z0-9_' _).v" ] ||
+            fail "$what: the certificate of $stem missing or empty"
         for extension in json txt det; do
             [ -s "$folder/$stem.$extension" ] || fail "$what: $stem.$extension missing or empty"
         done

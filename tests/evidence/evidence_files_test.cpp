@@ -59,7 +59,8 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
     EXPECT_EQ(files.drawingNote, "");
     const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.dot",
                                          scratch.path / "law.svg",  scratch.path / "law.sage",
-                                         scratch.path / "law.tex",  scratch.path / "law.txt"};
+                                         scratch.path / "law.v",    scratch.path / "law.tex",
+                                         scratch.path / "law.txt"};
     EXPECT_EQ(files.written, expected);
 
     nlohmann::json document = nlohmann::json::parse(contentOf(scratch.path / "law.json"));
@@ -145,8 +146,8 @@ TEST(EvidenceFiles, APictureThatCannotBeWrittenIsNotAnnounced) {
     fs::create_directory(scratch.path / "law.svg");
     EvidenceFiles files = writeFor(kModularLaw, scratch.path);
     const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.dot",
-                                         scratch.path / "law.sage", scratch.path / "law.tex",
-                                         scratch.path / "law.txt"};
+                                         scratch.path / "law.sage", scratch.path / "law.v",
+                                         scratch.path / "law.tex",  scratch.path / "law.txt"};
     EXPECT_EQ(files.written, expected);
     EXPECT_NE(files.drawingNote.find("dot -Tsvg law.dot -o law.svg"), std::string::npos);
     const std::string text = contentOf(scratch.path / "law.txt");
@@ -157,8 +158,8 @@ TEST(EvidenceFiles, APictureThatCannotBeWrittenIsNotAnnounced) {
 TEST(EvidenceFiles, AHoldingSentenceGetsItsNumberedSteps) {
     ScratchDirectory scratch;
     EvidenceFiles files = writeFor(kTransitivity, scratch.path);
-    const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.tex",
-                                         scratch.path / "law.txt"};
+    const std::vector<fs::path> expected{scratch.path / "law.json", scratch.path / "law.v",
+                                         scratch.path / "law.tex", scratch.path / "law.txt"};
     EXPECT_EQ(files.written, expected);
     EXPECT_EQ(files.derivationSteps, 3);
     const std::string tex = contentOf(scratch.path / "law.tex");
