@@ -16,7 +16,8 @@ struct DerivationBuilder {
     std::vector<DerivationStep> steps;          // uses hold step numbers from 0 here
     std::map<std::pair<int, int>, int> stepOf;  // (lhs, rhs) to the step that shows it
     std::vector<int> reducedPremiseStep;        // [i]: step of reduced premise i, or -1
-    std::vector<int> variableStep;              // [x * 256 + y]: step of x ≤ y, or -1
+    int variableStride = 0;                     // varCount + 1: the variables are 1..varCount
+    std::vector<int> variableStep;              // [x * variableStride + y]: step of x ≤ y, or -1
 };
 
 int addStep(DerivationBuilder& b, int lhs, int rhs, DerivationRule rule, std::vector<int> uses) {
@@ -172,7 +173,7 @@ int reducedPremiseStep(DerivationBuilder& b, int premise, const ReducedSides& si
 }
 
 int& variableStepOf(DerivationBuilder& b, int x, int y) {
-    return b.variableStep[static_cast<std::size_t>(x * (kMaxVariables + 1) + y)];
+    return b.variableStep[static_cast<std::size_t>(x * b.variableStride + y)];
 }
 
 // The reduced premise that put y into closure(x).
@@ -289,7 +290,8 @@ std::vector<DerivationStep> deriveConclusion(ProblemStore& store, SentenceTerms&
     b.store = &store;
     b.terms = &terms;
     b.reducedPremiseStep.assign(static_cast<std::size_t>(store.premiseCount) + 1, -1);
-    b.variableStep.assign(static_cast<std::size_t>((kMaxVariables + 1) * (kMaxVariables + 1)), -1);
+    b.variableStride = store.varCount + 1;
+    b.variableStep.assign(static_cast<std::size_t>(b.variableStride * b.variableStride), -1);
     if (!conclusionHolds(store)) {
         throw std::logic_error("the conclusion is not in the closures");
     }

@@ -10,12 +10,19 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
 // Graphviz's library keeps global state: one drawing at a time, in one context for the process.
 std::mutex graphvizLock;
 std::string graphvizMessages;  // what the library reported during the drawing under way
+
+// Countermodels of the same shape with the same names at the same elements have the same graph,
+// and most are the two-element chain: each graph is laid out once, and the drawings of the first
+// graphs are kept for the process (the library draws a graph the same way every time).
+constexpr std::size_t kDrawingsKept = 512;
+std::unordered_map<std::string, DrawnDiagram> drawingsKept;  // by graph; under graphvizLock
 
 int keepMessage(char* message) {
     graphvizMessages += message;
@@ -147,9 +154,10 @@ std::string hasseGraph(const FiniteLattice& lattice,
     return graph + "}\n";
 }
 
-DrawnDiagram drawDiagram(const std::string& graph) {
+namespace {
+
+DrawnDiagram drawNow(const std::string& graph) {
     DrawnDiagram drawn;
-    std::lock_guard<std::mutex> lock(graphvizLock);
     graphvizMessages.clear();
     GVC_t* context = graphvizContext();
     if (context == nullptr) {
@@ -181,6 +189,17 @@ DrawnDiagram drawDiagram(const std::string& graph) {
     }
     agclose(parsed);
     if (!drawn.why.empty()) drawn.svg.clear();
+    return drawn;
+}
+
+}  // namespace
+
+DrawnDiagram drawDiagram(const std::string& graph) {
+    std::lock_guard<std::mutex> lock(graphvizLock);
+    if (const auto kept = drawingsKept.find(graph); kept != drawingsKept.end()) return kept->second;
+    DrawnDiagram drawn = drawNow(graph);
+    if (drawn.why.empty() && drawingsKept.size() < kDrawingsKept)
+        drawingsKept.emplace(graph, drawn);
     return drawn;
 }
 

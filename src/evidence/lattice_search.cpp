@@ -53,8 +53,20 @@ int block(SizeEncoding& encoding, int count) {
     return first;
 }
 
-void addClause(CaDiCaL::Solver& solver, std::initializer_list<int> literals) {
-    for (int literal : literals) solver.add(literal);
+// The order's literals of the listed lattices are mostly the fixed truth or its negation. The
+// solver drops a clause that the truth satisfies and the negation from any other as it adds them,
+// at no small cost a literal; they are left out before, which leaves the solver as it would be.
+void addClause(SizeEncoding& encoding, std::initializer_list<int> literals) {
+    const int truth = encoding.truth;
+    bool falsified = true;
+    for (int literal : literals) {
+        if (literal == truth) return;
+        falsified = falsified && literal == -truth;
+    }
+    CaDiCaL::Solver& solver = *encoding.solver;
+    for (int literal : literals) {
+        if (literal != -truth || falsified) solver.add(literal);
+    }
     solver.add(0);
 }
 
@@ -69,7 +81,8 @@ void encodeOrder(SizeEncoding& encoding, bool orderUnknown) {
     const int n = encoding.n;
     CaDiCaL::Solver& solver = *encoding.solver;
     encoding.truth = block(encoding, 1);
-    addClause(solver, {encoding.truth});
+    solver.add(encoding.truth);
+    solver.add(0);
     encoding.order.assign(static_cast<std::size_t>(n * n), -encoding.truth);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
@@ -85,8 +98,8 @@ void encodeOrder(SizeEncoding& encoding, bool orderUnknown) {
     if (!orderUnknown) return;
     for (auto [i, j] : encoding.innerPairs) {
         for (int k = j + 1; k < n - 1; ++k) {
-            addClause(solver, {-orderLiteral(encoding, i, j), -orderLiteral(encoding, j, k),
-                               orderLiteral(encoding, i, k)});
+            addClause(encoding, {-orderLiteral(encoding, i, j), -orderLiteral(encoding, j, k),
+                                 orderLiteral(encoding, i, k)});
         }
     }
     for (auto [i, j] : encoding.innerPairs) {
@@ -95,11 +108,11 @@ void encodeOrder(SizeEncoding& encoding, bool orderUnknown) {
         for (int k = j; k < n; ++k) {
             const int isJoin = block(encoding, 1);
             candidates.push_back(isJoin);
-            addClause(solver, {-isJoin, orderLiteral(encoding, i, k)});
-            addClause(solver, {-isJoin, orderLiteral(encoding, j, k)});
+            addClause(encoding, {-isJoin, orderLiteral(encoding, i, k)});
+            addClause(encoding, {-isJoin, orderLiteral(encoding, j, k)});
             for (int e = j; e < n; ++e) {
-                addClause(solver, {-isJoin, -orderLiteral(encoding, i, e),
-                                   -orderLiteral(encoding, j, e), orderLiteral(encoding, k, e)});
+                addClause(encoding, {-isJoin, -orderLiteral(encoding, i, e),
+                                     -orderLiteral(encoding, j, e), orderLiteral(encoding, k, e)});
             }
         }
         for (int candidate : candidates) solver.add(candidate);
@@ -174,7 +187,8 @@ void encodeTerms(SizeEncoding& encoding, const SentenceTerms& terms) {
             const int own = family[at];
             for (int e = 0; e < n; ++e) {
                 for (int operand : node.operands) {
-                    addClause(solver, {-(own + e), family[static_cast<std::size_t>(operand)] + e});
+                    addClause(encoding,
+                              {-(own + e), family[static_cast<std::size_t>(operand)] + e});
                 }
                 solver.add(own + e);
                 for (int operand : node.operands)
@@ -190,12 +204,14 @@ void encodeTerms(SizeEncoding& encoding, const SentenceTerms& terms) {
         for (int v = 0; v < n; ++v) {
             for (int e = 0; e < n; ++e) {
                 if (const int aboveT = encoding.above[at]; aboveT != 0) {
-                    addClause(solver, {-(value + v), -orderLiteral(encoding, v, e), aboveT + e});
-                    addClause(solver, {-(value + v), orderLiteral(encoding, v, e), -(aboveT + e)});
+                    addClause(encoding, {-(value + v), -orderLiteral(encoding, v, e), aboveT + e});
+                    addClause(encoding,
+                              {-(value + v), orderLiteral(encoding, v, e), -(aboveT + e)});
                 }
                 if (const int belowT = encoding.below[at]; belowT != 0) {
-                    addClause(solver, {-(value + v), -orderLiteral(encoding, e, v), belowT + e});
-                    addClause(solver, {-(value + v), orderLiteral(encoding, e, v), -(belowT + e)});
+                    addClause(encoding, {-(value + v), -orderLiteral(encoding, e, v), belowT + e});
+                    addClause(encoding,
+                              {-(value + v), orderLiteral(encoding, e, v), -(belowT + e)});
                 }
             }
         }
@@ -203,8 +219,8 @@ void encodeTerms(SizeEncoding& encoding, const SentenceTerms& terms) {
     // lhs ≤ rhs iff every element above rhs is above lhs.
     for (auto [lhs, rhs] : terms.premises) {
         for (int e = 0; e < n; ++e) {
-            addClause(solver, {-(encoding.above[static_cast<std::size_t>(rhs)] + e),
-                               encoding.above[static_cast<std::size_t>(lhs)] + e});
+            addClause(encoding, {-(encoding.above[static_cast<std::size_t>(rhs)] + e),
+                                 encoding.above[static_cast<std::size_t>(lhs)] + e});
         }
     }
     // The conclusion fails: some element is above its right side and not above its left.
@@ -212,8 +228,8 @@ void encodeTerms(SizeEncoding& encoding, const SentenceTerms& terms) {
     const int rhsAbove = encoding.above[static_cast<std::size_t>(terms.conclusion.second)];
     const int witness = block(encoding, n);
     for (int e = 0; e < n; ++e) {
-        addClause(solver, {-(witness + e), rhsAbove + e});
-        addClause(solver, {-(witness + e), -(lhsAbove + e)});
+        addClause(encoding, {-(witness + e), rhsAbove + e});
+        addClause(encoding, {-(witness + e), -(lhsAbove + e)});
     }
     for (int e = 0; e < n; ++e) solver.add(witness + e);
     solver.add(0);

@@ -78,6 +78,11 @@ TEST(HassePicture, DrawnByTheLibrary) {
     EXPECT_LT(positions[3].second, positions[4].second);
     EXPECT_NE(positions[1].first, positions[2].first);
     EXPECT_TRUE(nodePositions(drawn.plain, 6).empty()) << "no place for a sixth element";
+    // Another graph of the same lattice gets a drawing of its own, and the first one still its.
+    const DrawnDiagram renamed = drawDiagram(hasseGraph(*diamond, {{}, {"y"}, {}, {}, {}}));
+    EXPECT_NE(renamed.svg.find(">y</text>"), std::string::npos) << renamed.svg;
+    EXPECT_EQ(renamed.svg.find(">x</text>"), std::string::npos) << renamed.svg;
+    EXPECT_EQ(drawDiagram(graph).svg, pictures[0]);
 
     const DrawnDiagram faulty = drawDiagram("digraph { e0 -> ");
     EXPECT_EQ(faulty.svg, "");
