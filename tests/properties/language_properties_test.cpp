@@ -10,44 +10,11 @@
 #include "evidence/evidence.hpp"
 #include "evidence/language_decision.hpp"
 #include "input/language_translation.hpp"
+#include "properties/random_language_sentences.hpp"
 #include "verify/language_evidence_check.hpp"
 #include "verify/verify.hpp"
 
 namespace {
-
-std::string randomTerm(std::mt19937& random, int depth, bool constants) {
-    const int choice = static_cast<int>(random() % 10);
-    if (depth == 0 || choice < 4) {
-        if (constants && choice == 0) return "0";
-        if (constants && choice == 1) return "1";
-        const char* names[] = {"a", "b", "c", "a_long_name", "b'"};
-        return names[random() % 5];
-    }
-    const int operands = 2 + static_cast<int>(random() % 2);
-    // Without parentheses where precedence allows: a*b + c is a join of a meet.
-    const bool join = choice < 7;
-    std::string term;
-    for (int k = 0; k < operands; ++k) {
-        if (k > 0) term += join ? " + " : "*";
-        const std::string operand = randomTerm(random, depth - 1, constants);
-        const bool group = !join || random() % 2 == 0;
-        term += group && operand.size() > 2 ? "(" + operand + ")" : operand;
-    }
-    return term;
-}
-
-std::string randomSentence(std::mt19937& random, bool constants) {
-    std::string text;
-    const int premises = static_cast<int>(random() % 3);
-    const char* relations[] = {" <= ", " >= ", " = ", " ≤ "};
-    for (int p = 0; p < premises; ++p) {
-        text += (p > 0 ? ", " : "") + randomTerm(random, 2, constants) + relations[random() % 4] +
-                randomTerm(random, 2, constants);
-    }
-    if (premises > 0) text += " => ";
-    return text + randomTerm(random, 3, constants) + relations[random() % 4] +
-           randomTerm(random, 3, constants);
-}
 
 TEST(LanguageProperties, TheSentenceAndItsDataFilesAgreeAndTheirEvidencePasses) {
     std::mt19937 random(2026);
