@@ -24,6 +24,7 @@
 #include "check/sentence_check.hpp"
 #include "closure/closure_computation.hpp"
 #include "details/fixed_texts.hpp"
+#include "evidence/coq_certificate.hpp"
 #include "evidence/evidence.hpp"
 #include "evidence/language_decision.hpp"
 #include "input/data_file_reader.hpp"
@@ -695,6 +696,44 @@ py::object sentenceShape(py::bytes text) {
 
 }  // namespace
 
+// The Coq certificate of a sentence's evidence, as check --evidence writes it: the document of a
+// sentence of the language holds the sentence; a data file's sentence is read again from its
+// text, as verify reads it. None where the evidence has no certificate.
+py::object coqCertificateOf(py::bytes text, int lineOffset, const std::string& reading,
+                            const std::string& evidenceJson) {
+    SentenceInput input{std::string(text), "", lineOffset, false};
+    input.reading = readingNamed(reading);
+    Outcome outcome;
+    std::string certificate;
+    bool certified = false;  // the evidence has a certificate
+    {
+        py::gil_scoped_release released;
+        try {
+            const nlohmann::json evidence = nlohmann::json::parse(evidenceJson);
+            certified = hasCoqCertificate(evidence);
+            SentenceRecord record;
+            SentenceLines lines;
+            SentenceReadFault refused;
+            if (!certified || readAsLanguage(input)) {
+                if (certified) certificate = coqCertificate(evidence);
+                outcome.kind = OutcomeKind::Holds;
+            } else if (onlyRecord(input, record, outcome)) {
+                if (!readSentenceText(record.text, lines, refused)) {
+                    throw std::invalid_argument(refused.message);
+                }
+                certificate = coqCertificate(lines, evidence);
+                outcome.kind = OutcomeKind::Holds;
+            }
+        } catch (const std::exception& failure) {
+            outcome.kind = OutcomeKind::InternalFault;
+            outcome.message = std::string("no certificate: ") + failure.what();
+        }
+    }
+    if (outcome.kind != OutcomeKind::Holds) return pythonOutcome(outcome);
+    if (!certified) return py::none();
+    return pythonText(certificate);
+}
+
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The engine of lattice_horn; use the package lattice_horn, not this module.";
     module.def("decide", &decideOne, py::arg("text"), py::arg("file"), py::arg("line_offset"),
@@ -711,6 +750,8 @@ PYBIND11_MODULE(_core, module) {
     module.attr("version") = std::string(kProgramVersion);
     module.def("read_records", &readRecords, py::arg("text"));
     module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),
+               py::arg("reading"), py::arg("evidence"));
+    module.def("coq_certificate", &coqCertificateOf, py::arg("text"), py::arg("line_offset"),
                py::arg("reading"), py::arg("evidence"));
     module.attr("hardware_threads") = std::max(1u, std::thread::hardware_concurrency());
 }

@@ -257,6 +257,16 @@ def read(path):
     return [Sentence(_as_text(text), name, line, kind) for text, line, kind in records]
 
 
+def _coq_certificate(result):
+    """The Coq certificate of a Result's evidence: what Result.to_coq() gives."""
+    given = _input(result.sentence, None, None, None)
+    certificate = _core.coq_certificate(given.data, given.line_offset, given.reading,
+                                        result._document)
+    if isinstance(certificate, tuple):
+        raise _result(given, certificate)
+    return certificate
+
+
 def verify(sentence, evidence):
     """True when the evidence (a Result, a dict or a JSON text) proves the verdict on sentence.
 

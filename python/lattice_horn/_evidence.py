@@ -300,6 +300,17 @@ class Result:
             raise ValueError("decided with evidence=False: there is no evidence document")
         return json.dumps(self.evidence, indent=2, ensure_ascii=False) + "\n"
 
+    def to_coq(self):
+        """The Coq certificate, the .v file that `check --evidence` writes: coqc compiles it with
+        nothing but Coq. A holding sentence is proved as Theorem sentence, by its derivation; a
+        failing one as Theorem sentence_fails, by its countermodel (docs/coq.md has the form of
+        the statement). None for a countermodel too large to be checked case by case."""
+        if self._document is None:
+            raise ValueError("decided with evidence=False: there is no evidence document")
+        from . import _coq_certificate
+
+        return _coq_certificate(self)
+
     def __bool__(self):
         return bool(self.holds)
 

@@ -294,6 +294,29 @@ def test_to_json_is_the_document_that_check_writes(examples, tmp_path):
         assert json.loads(result.to_json()) == written, path
 
 
+@pytest.mark.skipif("LATTICE_HORN_PROGRAM" not in os.environ, reason="the program's path is not set")
+def test_to_coq_is_the_certificate_that_check_writes(examples, tmp_path):
+    program = os.environ["LATTICE_HORN_PROGRAM"]
+    for path in examples:
+        relative = os.path.relpath(path, tmp_path)
+        subprocess.run(
+            [program, "check", "-q", "--evidence", str(tmp_path / "out"), relative],
+            cwd=tmp_path, check=False,
+        )
+        written = (tmp_path / "out" / (path.stem.replace("-", "_") + ".v")).read_text()
+        result = lattice_horn.decide(relative_to(tmp_path, relative))
+        assert result.to_coq() == written, path
+    for sentence in ["a*b = 0, c >= a => a <= c*(a+b+c) + 1", "x*y + x*z = x*(y+z)"]:
+        subprocess.run([program, "check", "-q", "--evidence", str(tmp_path / "e"), "-e", sentence],
+                       check=False)
+        written = (tmp_path / "e" / "command_line.v").read_text()
+        # The same but for the file it names: <string> here, <command line> there.
+        given = lattice_horn.decide(sentence).to_coq()
+        assert given == written.replace("<command line>", "<string>"), sentence
+    with pytest.raises(ValueError):
+        lattice_horn.decide("x <= x", evidence=False).to_coq()
+
+
 def relative_to(folder, relative):
     """A Sentence whose file is named as the program was given it."""
     sentence = lattice_horn.read(folder / relative)[0]
