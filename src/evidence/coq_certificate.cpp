@@ -617,10 +617,10 @@ std::string derivationCertificate(CoqSentence& sentence, TermSyntax syntax,
     std::string last = forth.name;
     if (conclusion.equation) {
         const Fact back = conclusionFact(proof, steps, conclusion.rhs, conclusion.lhs);
-        last = "conj " + forth.name + " " + back.name;
+        last = "(conj " + forth.name + " " + back.name + ")";
     }
     return "Theorem sentence :\n" + statementOf(sentence) + ".\nProof.\n" +
-           introNames(sentence, premises) + proof.script + "  exact (" + last + ").\nQed.\n";
+           introNames(sentence, premises) + proof.script + "  exact " + last + ".\nQed.\n";
 }
 
 // ---- The countermodel, computed ----
@@ -732,9 +732,8 @@ std::string countermodelCertificate(CoqSentence& sentence, const json& countermo
 
     const json assignment = countermodel.value("assignment", json());
     std::string lattice =
-        "element cm_le cm_join cm_meet cm_refl cm_trans cm_meet_lower_l "
-        "cm_meet_lower_r cm_meet_greatest cm_join_upper_l cm_join_upper_r "
-        "cm_join_least";
+        "element cm_le cm_join cm_meet\n      cm_refl cm_trans cm_meet_lower_l cm_meet_lower_r "
+        "cm_meet_greatest\n      cm_join_upper_l cm_join_upper_r cm_join_least";
     if (sentence.bounded) {
         const std::string least = elementName(assignedElement(assignment, "0", n));
         const std::string greatest = elementName(assignedElement(assignment, "1", n));
@@ -742,7 +741,7 @@ std::string countermodelCertificate(CoqSentence& sentence, const json& countermo
                 "Proof. intros a; destruct a; exact eq_refl. Qed.\n\n" +
                 "Lemma cm_greatest : forall a, cm_le a " + greatest + ".\n" +
                 "Proof. intros a; destruct a; exact eq_refl. Qed.\n\n";
-        lattice += " " + least + " " + greatest + " cm_least cm_greatest";
+        lattice += "\n      " + least + " " + greatest + " cm_least cm_greatest";
     }
     std::string values;
     for (std::size_t v = 0; v < sentence.userNames.size(); ++v) {
@@ -757,7 +756,8 @@ std::string countermodelCertificate(CoqSentence& sentence, const json& countermo
         premises += premise.equation ? " eq_refl eq_refl" : " eq_refl";
     }
     // The failing inequality of an equation is the one that the document records.
-    std::string failing = "(holds " + lattice + values + premises + ")";
+    std::string failing =
+        "(holds " + lattice + "\n      " + values.substr(values.empty() ? 0 : 1) + premises + ")";
     if (sentence.conclusion.equation) {
         const json recorded = countermodel.value("conclusion", json());
         const json side = recorded.is_object() ? recorded.value("lhs", json()) : json();
@@ -767,7 +767,7 @@ std::string countermodelCertificate(CoqSentence& sentence, const json& countermo
                                 sentence.keys[static_cast<std::size_t>(sentence.conclusion.rhs)];
         failing = std::string(turned ? "(proj2 " : "(proj1 ") + failing + ")";
     }
-    text += "\nTheorem sentence_fails :\n  ~ (\n" + statementOf(sentence) + ").\nProof.\n" +
+    text += "\nTheorem sentence_fails :\n  ~ (" + statementOf(sentence).substr(2) + ").\nProof.\n" +
             "  intro holds.\n  apply cm_false_true.\n  exact " + failing + ".\nQed.\n";
     return text;
 }
