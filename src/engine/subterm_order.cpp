@@ -5,6 +5,8 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "base/interruption.hpp"
+
 namespace {
 
 constexpr std::uint64_t kFreeKey = ~std::uint64_t{0};
@@ -111,6 +113,21 @@ std::uint32_t& indexSlot(SubtermRelation& order, std::uint64_t key, bool& added)
 void recordPair(SubtermRelation& order, const DerivedPair& pair, std::uint32_t& slot) {
     slot = static_cast<std::uint32_t>(order.pairs.size());
     order.pairs.push_back(pair);
+}
+
+// The steps between two looks at the interrupt flag and the memory taken.
+constexpr std::size_t kStepsBetweenLooks = 4096;
+
+std::size_t tableBytes(const SubtermRelation& order) {
+    return order.pairs.capacity() * sizeof(DerivedPair) +
+           order.keys.capacity() * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+}
+
+// Why the decision must stop now, or Decided when it may go on.
+SubtermOutcome stopReason(std::size_t bytes, const SubtermOrderOptions& options) {
+    if (interruptRequested()) return SubtermOutcome::Interrupted;
+    if (options.maxBytes > 0 && bytes > options.maxBytes) return SubtermOutcome::MemoryBound;
+    return SubtermOutcome::Decided;
 }
 
 // ---- Without premises: Whitman's condition, each pair decided once --------------------------
@@ -320,9 +337,17 @@ void stepFrame(WhitmanRun& run) {
     }
 }
 
-bool decideByWhitman(WhitmanRun& run, SubtermId lhs, SubtermId rhs) {
+bool decideByWhitman(WhitmanRun& run, SubtermId lhs, SubtermId rhs,
+                     const SubtermOrderOptions& options, SubtermOutcome& outcome) {
     enterPair(run, lhs, rhs);
-    while (!run.frames.empty()) stepFrame(run);
+    for (std::size_t steps = 1; !run.frames.empty(); ++steps) {
+        if (steps % kStepsBetweenLooks == 0) {
+            outcome = stopReason(
+                tableBytes(run.order) + run.frames.capacity() * sizeof(WhitmanFrame), options);
+            if (outcome != SubtermOutcome::Decided) return false;
+        }
+        stepFrame(run);
+    }
     return derivedPair(run.order, lhs, rhs) != SubtermRelation::kRefuted;
 }
 
@@ -451,8 +476,19 @@ void takePair(ClosureRun& run, const DerivedPair& pair) {
     }
 }
 
-void closeUpperSets(ClosureRun& run, bool wholeRelation) {
-    while (true) {
+std::size_t closureBytes(const ClosureRun& run) {
+    return tableBytes(run.order) + run.candidates.size() * sizeof(DerivedPair) +
+           (run.meetCounts.keys.capacity() + run.joinCounts.keys.capacity()) *
+               (sizeof(std::uint64_t) + sizeof(std::uint32_t)) +
+           run.order.pairs.size() * sizeof(SubtermId);  // the members of the upper sets
+}
+
+SubtermOutcome closeUpperSets(ClosureRun& run, const SubtermOrderOptions& options) {
+    for (std::size_t steps = 1;; ++steps) {
+        if (steps % kStepsBetweenLooks == 0) {
+            const SubtermOutcome outcome = stopReason(closureBytes(run), options);
+            if (outcome != SubtermOutcome::Decided) return outcome;
+        }
         while (!run.joinsToSetUp.empty()) {
             const SubtermId join = run.joinsToSetUp.back();
             run.joinsToSetUp.pop_back();
@@ -462,8 +498,9 @@ void closeUpperSets(ClosureRun& run, bool wholeRelation) {
         const DerivedPair pair = run.candidates.front();
         run.candidates.pop_front();
         takePair(run, pair);
-        if (run.targetsOpen == 0 && !wholeRelation) break;
+        if (run.targetsOpen == 0 && !options.wholeRelation) break;
     }
+    return SubtermOutcome::Decided;
 }
 
 // A goal with a join on its left or a meet on its right holds exactly when each of the goals of
@@ -580,6 +617,17 @@ std::uint32_t derivedPair(const SubtermRelation& order, SubtermId lhs, SubtermId
     return order.keys[slot] == key ? order.indices[slot] : SubtermRelation::kRefuted;
 }
 
+namespace {
+
+// A decision that stopped has no verdict, and no goal counts as holding.
+SubtermDecision stopped(SubtermDecision decision, std::size_t goals) {
+    decision.holds = false;
+    decision.goalHolds.assign(goals, false);
+    return decision;
+}
+
+}  // namespace
+
 SubtermDecision decideSubtermOrder(const SubtermDag& dag, SubtermRelation& order,
                                    const SubtermOrderOptions& options) {
     order = {};
@@ -593,8 +641,11 @@ SubtermDecision decideSubtermOrder(const SubtermDag& dag, SubtermRelation& order
         findBoundingVariables(run);
         decision.holds = true;
         for (const SubtermInequality& goal : dag.goals) {
-            decision.goalHolds.push_back(decideByWhitman(run, goal.lhs, goal.rhs));
+            decision.goalHolds.push_back(
+                decideByWhitman(run, goal.lhs, goal.rhs, options, decision.outcome));
             decision.holds = decision.holds && decision.goalHolds.back();
+            if (decision.outcome != SubtermOutcome::Decided)
+                return stopped(decision, dag.goals.size());
         }
         decision.pairsExamined = order.used;
         return decision;
@@ -612,7 +663,9 @@ SubtermDecision decideSubtermOrder(const SubtermDag& dag, SubtermRelation& order
         if (countOne(run.targets, piece.lhs, piece.rhs) == 1) ++run.targetsOpen;
         makeSource(run, piece.lhs);
     }
-    closeUpperSets(run, options.wholeRelation);
+    decision.outcome = closeUpperSets(run, options);
+    decision.sources = run.sources;
+    if (decision.outcome != SubtermOutcome::Decided) return stopped(decision, dag.goals.size());
     deriveGoalPieces(dag, order, run.operands, pieces);
     decision.holds = true;
     for (const SubtermInequality& goal : dag.goals) {

@@ -67,8 +67,16 @@ struct DerivedPair {
     std::uint32_t premise = 0;                 // axiom Premise: index into dag.premises
 };
 
+// A decision ends with a verdict, or stops early with none.
+enum class SubtermOutcome : std::uint8_t {
+    Decided,
+    Interrupted,  // an interrupt came (interruptRequested)
+    MemoryBound,  // its tables would have grown past SubtermOrderOptions::maxBytes
+};
+
 struct SubtermDecision {
-    bool holds = false;
+    SubtermOutcome outcome = SubtermOutcome::Decided;
+    bool holds = false;                               // false unless Decided
     std::vector<bool> goalHolds;                      // one per goal of the DAG
     SubtermMethod method = SubtermMethod::Automatic;  // the one that ran: Whitman or Closure
     std::size_t pairsExamined = 0;  // Whitman: pairs decided; closure: pairs derived
@@ -91,6 +99,10 @@ struct SubtermOrderOptions {
     SubtermMethod method = SubtermMethod::Automatic;
     // Close every node's upper set and go on past the goals: the whole least relation.
     bool wholeRelation = false;
+    // The bytes the decision's tables may take (pairs, reasons, counters, pending work); 0 for no
+    // bound. Both this and an interrupt are looked at every few thousand steps, so a decision
+    // stops within a fraction of a millisecond of either.
+    std::size_t maxBytes = 0;
 };
 
 SubtermDecision decideSubtermOrder(const SubtermDag& dag, SubtermRelation& order,

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/interruption.hpp"
 #include "engine/subterm_dag.hpp"
 #include "evidence/language_decision.hpp"
 #include "properties/random_language_sentences.hpp"
@@ -410,6 +411,61 @@ TEST(SubtermOrder, AFailingSentenceHasItsClosedRelation) {
         }
     }
     EXPECT_GT(checked, 40);
+}
+
+// ---- Stopping: the memory bound and interrupts -------------------------------------------
+
+// x0 <= x1, ..., x(n-1) <= xn => x0 <= xn, built without the parser.
+SubtermDag longChain(int premises) {
+    SubtermDag dag;
+    for (int k = 0; k < premises; ++k) {
+        dag.premises.push_back({internVariable(dag, "x" + std::to_string(k)),
+                                internVariable(dag, "x" + std::to_string(k + 1)), k});
+    }
+    dag.goals.push_back(
+        {internVariable(dag, "x0"), internVariable(dag, "x" + std::to_string(premises)), -1});
+    return dag;
+}
+
+// ak = xk*(yk + a(k-1)) <= bk = (b(k-1) + yk)*xk, nested `depth` deep: an identity that holds.
+SubtermDag deepIdentity(int depth) {
+    SubtermDag dag;
+    SubtermId a = internVariable(dag, "x0");
+    SubtermId b = a;
+    for (int k = 1; k <= depth; ++k) {
+        const SubtermId x = internVariable(dag, "x" + std::to_string(k));
+        const SubtermId y = internVariable(dag, "y" + std::to_string(k));
+        const SubtermId ya[] = {y, a};
+        const SubtermId xya[] = {x, internOperation(dag, SubtermKind::Join, ya)};
+        a = internOperation(dag, SubtermKind::Meet, xya);
+        const SubtermId by[] = {b, y};
+        const SubtermId byx[] = {internOperation(dag, SubtermKind::Join, by), x};
+        b = internOperation(dag, SubtermKind::Meet, byx);
+    }
+    dag.goals.push_back({a, b, -1});
+    return dag;
+}
+
+TEST(SubtermOrder, StopsAtItsMemoryBoundAndAtAnInterrupt) {
+    const SubtermDag chain = longChain(100000);
+    const SubtermDag identity = deepIdentity(30000);
+    for (const SubtermDag* dag : {&chain, &identity}) {
+        SubtermRelation order;
+        const SubtermDecision whole = decideSubtermOrder(*dag, order);
+        EXPECT_EQ(whole.outcome, SubtermOutcome::Decided);
+        EXPECT_TRUE(whole.holds);
+        // The tables of either take several MiB.
+        const SubtermDecision bounded = decideSubtermOrder(*dag, order, {.maxBytes = 1 << 20});
+        EXPECT_EQ(bounded.outcome, SubtermOutcome::MemoryBound);
+        EXPECT_FALSE(bounded.holds);
+        EXPECT_EQ(bounded.goalHolds, std::vector<bool>{false});
+        EXPECT_TRUE(decideSubtermOrder(*dag, order, {.maxBytes = std::size_t{1} << 32}).holds);
+        requestInterrupt();
+        const SubtermDecision interrupted = decideSubtermOrder(*dag, order);
+        clearInterrupt();
+        EXPECT_EQ(interrupted.outcome, SubtermOutcome::Interrupted);
+        EXPECT_FALSE(interrupted.holds);
+    }
 }
 
 }  // namespace
