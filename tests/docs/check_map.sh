@@ -9,7 +9,7 @@ cd "$root"
 map=docs/architecture.md
 status=0
 
-for file in src/layers.txt "$map" README.md docs/algorithm.md docs/performance.md docs/python.md; do
+for file in src/layers.txt "$map" README.md docs/algorithm.md docs/performance.md docs/python.md docs/coq.md; do
     [ -f "$file" ] || { echo "$file: not found under $PWD" >&2; exit 1; }
 done
 
@@ -25,7 +25,7 @@ fi
 
 # A name in backticks that starts with a folder of the repository is a path that must exist: a
 # file, a folder, a pattern that matches one, or a file's name without its extension.
-documents=("$map" README.md docs/algorithm.md docs/performance.md docs/python.md)
+documents=("$map" README.md docs/algorithm.md docs/performance.md docs/python.md docs/coq.md)
 for document in "${documents[@]}"; do
     while IFS= read -r path; do
         path=${path%/}
