@@ -294,13 +294,24 @@ TEST(CheckCommand, UsageErrorsGoToStandardErrorWithStatus2) {
 TEST(CheckCommand, AMisspeltCommandIsNamed) {
     CommandRun run = runCommand({"chek", "-"}, kHolds);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("lattice-horn: unknown command chek", 0), 0u) << run.err;
+    EXPECT_EQ(run.err,
+              "lattice-horn: unknown command chek (the commands are check, verify and convert)\n"
+              "Run with --help for more information.\n");
 }
 
 TEST(CheckCommand, HelpAndVersion) {
     CommandRun help = runCommand({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("check"), std::string::npos) << help.out;
+    // Every command is listed, in the order of the table, each with what it does on its line.
+    std::size_t at = 0;
+    for (const auto& [name, does] : {std::pair{"  check ", "Decide every sentence"},
+                                     std::pair{"  verify ", "Check the evidence"},
+                                     std::pair{"  convert ", "Print the data file"}}) {
+        const std::size_t line = help.out.find(name, at);
+        ASSERT_NE(line, std::string::npos) << name << " in\n" << help.out;
+        at = help.out.find('\n', line);
+        EXPECT_NE(help.out.substr(line, at - line).find(does), std::string::npos) << name;
+    }
     CommandRun checkHelp = runCommand({"check", "--help"});
     EXPECT_EQ(checkHelp.status, 0);
     for (std::string_view option : {"--format", "--jobs", "--details-dir", "--quiet", "FILE"}) {
