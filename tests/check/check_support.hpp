@@ -49,6 +49,14 @@ inline std::string linesOf(std::initializer_list<std::string_view> lines,
     return text;
 }
 
+// A data file of two sentences with CR LF line ends: the join bound, which holds, and the
+// modular law, which does not.
+inline const std::string kTwoSentences =
+    linesOf({"\\name", "Join bound", "\\variables", "a b c", "\\premises", "a<c", "b<c",
+             "\\conclusion", "a+b<c", "\\end", "\\name", "Modular law", "\\variables", "a b c",
+             "\\premises", "a<c", "\\conclusion", "(a+b)*c<a+(b*c)", "\\end"},
+            "\r\n");
+
 // The bytes of a file; empty when there is none.
 inline std::string readText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
