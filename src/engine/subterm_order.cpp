@@ -37,7 +37,7 @@ std::size_t findSlot(const std::vector<std::uint64_t>& keys, std::uint64_t key) 
 }
 
 void growTable(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& values) {
-    std::vector<std::uint64_t> oldKeys(keys.empty() ? 1024 : keys.size() * 2, kFreeKey);
+    std::vector<std::uint64_t> oldKeys(keys.empty() ? 32 : keys.size() * 2, kFreeKey);
     std::vector<std::uint32_t> oldValues(oldKeys.size(), 0);
     oldKeys.swap(keys);
     oldValues.swap(values);
