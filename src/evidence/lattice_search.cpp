@@ -39,6 +39,7 @@ struct SizeEncoding {
     std::unique_ptr<CaDiCaL::Solver> solver;      // one per size, used for every lattice of it
     ConflictCounter counter;                      // connected to the solver
     int variableCount = 0;                        // solver variables 1..variableCount
+    std::vector<int> clauses;                     // each ended by 0, until handed to the solver
     int truth = 0;                                // a literal fixed true
     std::vector<int> order;                       // [i * n + j]: the literal of i ≤ j
     std::vector<int> above;                       // [t]: first of n literals "t ≤ e", or 0
@@ -55,7 +56,7 @@ int block(SizeEncoding& encoding, int count) {
 
 // The order's literals of the listed lattices are mostly the fixed truth or its negation. The
 // solver drops a clause that the truth satisfies and the negation from any other as it adds them,
-// at no small cost a literal; they are left out before, which leaves the solver as it would be.
+// at no small cost a literal; they are left out here, which leaves the solver as it would be.
 void addClause(SizeEncoding& encoding, std::initializer_list<int> literals) {
     const int truth = encoding.truth;
     bool falsified = true;
@@ -63,11 +64,10 @@ void addClause(SizeEncoding& encoding, std::initializer_list<int> literals) {
         if (literal == truth) return;
         falsified = falsified && literal == -truth;
     }
-    CaDiCaL::Solver& solver = *encoding.solver;
     for (int literal : literals) {
-        if (literal != -truth || falsified) solver.add(literal);
+        if (literal != -truth || falsified) encoding.clauses.push_back(literal);
     }
-    solver.add(0);
+    encoding.clauses.push_back(0);
 }
 
 int orderLiteral(const SizeEncoding& encoding, int i, int j) {
@@ -79,10 +79,9 @@ int orderLiteral(const SizeEncoding& encoding, int i, int j) {
 // lattice). Antisymmetry comes with the numbering: i ≤ j only when i ≤ j as numbers.
 void encodeOrder(SizeEncoding& encoding, bool orderUnknown) {
     const int n = encoding.n;
-    CaDiCaL::Solver& solver = *encoding.solver;
     encoding.truth = block(encoding, 1);
-    solver.add(encoding.truth);
-    solver.add(0);
+    encoding.clauses.push_back(encoding.truth);
+    encoding.clauses.push_back(0);
     encoding.order.assign(static_cast<std::size_t>(n * n), -encoding.truth);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
@@ -115,8 +114,8 @@ void encodeOrder(SizeEncoding& encoding, bool orderUnknown) {
                                      -orderLiteral(encoding, j, e), orderLiteral(encoding, k, e)});
             }
         }
-        for (int candidate : candidates) solver.add(candidate);
-        solver.add(0);
+        for (int candidate : candidates) encoding.clauses.push_back(candidate);
+        encoding.clauses.push_back(0);
     }
 }
 
@@ -167,7 +166,6 @@ std::vector<TermNeeds> needsOf(const SentenceTerms& terms, const std::vector<int
 
 void encodeTerms(SizeEncoding& encoding, const SentenceTerms& terms) {
     const int n = encoding.n;
-    CaDiCaL::Solver& solver = *encoding.solver;
     const std::vector<int> relevant = relevantTerms(terms);
     const std::vector<TermNeeds> needs = needsOf(terms, relevant);
     const std::size_t poolSize = terms.pool.nodes.size();
@@ -190,16 +188,16 @@ void encodeTerms(SizeEncoding& encoding, const SentenceTerms& terms) {
                     addClause(encoding,
                               {-(own + e), family[static_cast<std::size_t>(operand)] + e});
                 }
-                solver.add(own + e);
+                encoding.clauses.push_back(own + e);
                 for (int operand : node.operands)
-                    solver.add(-(family[static_cast<std::size_t>(operand)] + e));
-                solver.add(0);
+                    encoding.clauses.push_back(-(family[static_cast<std::size_t>(operand)] + e));
+                encoding.clauses.push_back(0);
             }
         }
         const int value = encoding.value[at];
         if (value == 0) continue;
-        for (int v = 0; v < n; ++v) solver.add(value + v);
-        solver.add(0);
+        for (int v = 0; v < n; ++v) encoding.clauses.push_back(value + v);
+        encoding.clauses.push_back(0);
         // t = v ties "t ≤ e" to v ≤ e and "e ≤ t" to e ≤ v; two values are ruled out with it.
         for (int v = 0; v < n; ++v) {
             for (int e = 0; e < n; ++e) {
@@ -231,8 +229,8 @@ void encodeTerms(SizeEncoding& encoding, const SentenceTerms& terms) {
         addClause(encoding, {-(witness + e), rhsAbove + e});
         addClause(encoding, {-(witness + e), -(lhsAbove + e)});
     }
-    for (int e = 0; e < n; ++e) solver.add(witness + e);
-    solver.add(0);
+    for (int e = 0; e < n; ++e) encoding.clauses.push_back(witness + e);
+    encoding.clauses.push_back(0);
 }
 
 std::unique_ptr<SizeEncoding> encodingFor(const SentenceTerms& terms, int n, bool orderUnknown) {
@@ -242,6 +240,11 @@ std::unique_ptr<SizeEncoding> encodingFor(const SentenceTerms& terms, int n, boo
     encoding->solver->connect_learner(&encoding->counter);
     encodeOrder(*encoding, orderUnknown);
     encodeTerms(*encoding, terms);
+    // Its variables made at once rather than as the clauses reach them; they are made in the
+    // same order either way.
+    encoding->solver->reserve(encoding->variableCount);
+    for (int literal : encoding->clauses) encoding->solver->add(literal);
+    encoding->clauses = {};
     return encoding;
 }
 
