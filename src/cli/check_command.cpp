@@ -7,6 +7,7 @@
 
 #include "base/exit_status.hpp"
 #include "check/check_run.hpp"
+#include "check/lattice_questions.hpp"
 #include "check/output_names.hpp"
 #include "cli/commands.hpp"
 
@@ -19,6 +20,7 @@ struct CheckArguments {
     std::string detailsLevel;     // A, P (any case) or empty for none
     std::string detailsDir;       // with detailsLevel
     std::string evidenceDir;      // empty for none
+    LatticeQuestions lattices;    // --in, --countermodels, --class
     // The folder options, to tell one given an empty name from one not given.
     CLI::Option* detailsDirOption = nullptr;
     CLI::Option* evidenceOption = nullptr;
@@ -74,6 +76,28 @@ void addCheckOptions(CLI::App* check, CheckArguments& arguments) {
                      "sentence; 0 leaves it to the construction from the closures")
         ->check(CLI::Range(0L, 1000000000L))
         ->capture_default_str();
+    CLI::Option* in =
+        check
+            ->add_option("--in", arguments.lattices.lattices,
+                         "Decide each sentence in these finite lattices instead: 2, chain:N, 2^N, "
+                         "M3, M:N, N5, products such as chain:2xchain:3, or JSON files of "
+                         "lattices; comma-separated or repeated")
+            ->delimiter(',')
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    CLI::Option* countermodels =
+        check
+            ->add_option("--countermodels", arguments.lattices.countermodelsUpTo,
+                         "List every lattice of up to N elements, up to isomorphism, that "
+                         "refutes each sentence")
+            ->check(CLI::Range(2, kCountermodelsMaxSize));
+    CLI::Option* latticeClass =
+        check
+            ->add_option("--class", arguments.lattices.latticeClass,
+                         "Decide over distributive lattices, or search modular countermodels of "
+                         "up to 12 elements")
+            ->check(CLI::IsMember({"distributive", "modular"}));
+    in->excludes(countermodels)->excludes(latticeClass);
+    countermodels->excludes(latticeClass);
     check->add_flag("-q,--quiet", options.quiet,
                     "No output lines and no summary: the exit status only");
     check->add_flag("--timing", options.timing,
@@ -111,6 +135,15 @@ int runCheckCommand(CheckArguments& arguments, std::istream& in, std::ostream& o
         }
     }
     options.format = formatNamed(arguments.format);
+    if (asksAboutLattices(arguments.lattices)) {
+        if (options.format == OutputFormat::Tsv || !arguments.detailsLevel.empty() ||
+            !arguments.evidenceDir.empty()) {
+            err << "lattice-horn check: --in, --countermodels and --class write text or jsonl "
+                   "lines, without details or evidence files\n";
+            return kUsageError;
+        }
+        return runLatticeQuestions(options, arguments.lattices, in, out, err);
+    }
     if (!arguments.detailsLevel.empty()) {
         const char level = arguments.detailsLevel[0];
         options.detailsLevel = level == 'a' || level == 'A' ? 'A' : 'P';

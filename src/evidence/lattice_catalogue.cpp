@@ -188,6 +188,18 @@ std::vector<std::pair<int, int>> coverPairs(const nlohmann::json& covers, int n)
     return pairs;
 }
 
+// Why i and j have no join (no meet): no common upper (lower) bound, or none least (greatest).
+std::string missingBound(const ElementRows& sets, int i, int j, bool join) {
+    bool anyBound = false;
+    for (int k = 0; k < sets.size && !anyBound; ++k) anyBound = sets.has(i, k) && sets.has(j, k);
+    const std::string bound = join ? "upper" : "lower";
+    return "the covers give " + std::to_string(i) + " and " + std::to_string(j) + " no " +
+           (join ? "join" : "meet") + ": " +
+           (anyBound
+                ? "their " + bound + " bounds have no " + (join ? "least" : "greatest") + " one"
+                : "they have no " + bound + " bound");
+}
+
 // The order that the pairs generate, with its joins and meets, or the fault that stops it.
 FiniteLattice latticeOfCovers(const nlohmann::json& covers, int n) {
     OrderSets order(n);
@@ -219,23 +231,10 @@ FiniteLattice latticeOfCovers(const nlohmann::json& covers, int n) {
     FiniteLattice lattice = emptyLattice(n);
     for (int i = 0; i < n; ++i) {
         for (int j = i; j < n; ++j) {
-            int join = leastOfBoth(order.up, i, j);
-            int meet = leastOfBoth(order.down, i, j);
-            for (auto [which, sets, word] :
-                 {std::tuple{join, &order.up, "join"}, std::tuple{meet, &order.down, "meet"}}) {
-                if (which >= 0) continue;
-                bool anyBound = false;
-                for (int k = 0; k < n && !anyBound; ++k)
-                    anyBound = sets->has(i, k) && sets->has(j, k);
-                throw std::invalid_argument(
-                    "the covers give " + std::to_string(i) + " and " + std::to_string(j) + " no " +
-                    word + ": " +
-                    (anyBound ? std::string("their ") + (sets == &order.up ? "upper" : "lower") +
-                                    " bounds have no " +
-                                    (sets == &order.up ? "least" : "greatest") + " one"
-                              : std::string("they have no ") +
-                                    (sets == &order.up ? "upper" : "lower") + " bound"));
-            }
+            const int join = leastOfBoth(order.up, i, j);
+            const int meet = leastOfBoth(order.down, i, j);
+            if (join < 0) throw std::invalid_argument(missingBound(order.up, i, j, true));
+            if (meet < 0) throw std::invalid_argument(missingBound(order.down, i, j, false));
             for (auto [x, y] : {std::pair{i, j}, std::pair{j, i}}) {
                 lattice.joinTable[static_cast<std::size_t>(x * n + y)] =
                     static_cast<std::uint16_t>(join);
@@ -489,6 +488,24 @@ FiniteLattice latticeOfJson(const nlohmann::json& value) {
         throw std::invalid_argument(fault);
     if (value.contains("covers")) checkCoversAgree(value["covers"], lattice);
     return lattice;
+}
+
+nlohmann::ordered_json latticeAsJson(const FiniteLattice& lattice) {
+    nlohmann::ordered_json value;
+    value["elements"] = lattice.size;
+    value["covers"] = nlohmann::ordered_json::array();
+    for (auto [lower, upper] : coveringPairs(lattice)) value["covers"].push_back({lower, upper});
+    for (const char* word : {"join", "meet"}) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (int i = 0; i < lattice.size; ++i) {
+            nlohmann::ordered_json row = nlohmann::ordered_json::array();
+            for (int j = 0; j < lattice.size; ++j)
+                row.push_back(word[0] == 'j' ? lattice.join(i, j) : lattice.meet(i, j));
+            rows.push_back(std::move(row));
+        }
+        value[word] = std::move(rows);
+    }
+    return value;
 }
 
 FiniteLattice latticeOfFile(const std::filesystem::path& file) {

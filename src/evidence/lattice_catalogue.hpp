@@ -41,6 +41,8 @@ bool looksLikeLatticeName(std::string_view text);
 // "countermodel" is such a value. Throws std::invalid_argument naming the fault when the value
 // is malformed or its tables or covers are not those of a lattice.
 FiniteLattice latticeOfJson(const nlohmann::json& value);
+// The lattice in that form: "elements", "covers", "join" and "meet", numbered as it is.
+nlohmann::ordered_json latticeAsJson(const FiniteLattice& lattice);
 // The same read from a file; the fault names the file.
 FiniteLattice latticeOfFile(const std::filesystem::path& file);
 // A name, or else a file.

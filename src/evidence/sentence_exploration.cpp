@@ -150,25 +150,34 @@ bool isDistributive(const FiniteLattice& lattice) {
     return true;
 }
 
+CountermodelList countermodelsAmong(const LatticeSentence& sentence,
+                                    const std::vector<FiniteLattice>& candidates,
+                                    long long assignmentLimit) {
+    CountermodelList list;
+    for (const FiniteLattice& lattice : candidates) {
+        ++list.latticesTried;
+        SentenceInLattice decided = decideInLattice(sentence, lattice, assignmentLimit);
+        if (decided.verdict == LatticeVerdict::Undecided) ++list.undecided;
+        if (decided.verdict != LatticeVerdict::Fails) continue;
+        FoundCountermodel found;
+        found.lattice = lattice;
+        found.elementOf = std::move(decided.elementOf);
+        found.failingAlternative = decided.failingAlternative;
+        list.countermodels.push_back(std::move(found));
+    }
+    return list;
+}
+
 CountermodelList countermodelsUpTo(const LatticeSentence& sentence, int maxSize, bool modularOnly,
                                    long long assignmentLimit) {
-    CountermodelList list;
+    std::vector<FiniteLattice> candidates;
     std::vector<std::vector<FiniteLattice>> bySize = latticesBySize(maxSize);
     for (int n = 2; n <= maxSize; ++n) {
         for (FiniteLattice& lattice : bySize[static_cast<std::size_t>(n)]) {
-            if (modularOnly && !isModular(lattice)) continue;
-            ++list.latticesTried;
-            SentenceInLattice decided = decideInLattice(sentence, lattice, assignmentLimit);
-            if (decided.verdict == LatticeVerdict::Undecided) ++list.undecided;
-            if (decided.verdict != LatticeVerdict::Fails) continue;
-            FoundCountermodel found;
-            found.lattice = std::move(lattice);
-            found.elementOf = std::move(decided.elementOf);
-            found.failingAlternative = decided.failingAlternative;
-            list.countermodels.push_back(std::move(found));
+            if (!modularOnly || isModular(lattice)) candidates.push_back(std::move(lattice));
         }
     }
-    return list;
+    return countermodelsAmong(sentence, candidates, assignmentLimit);
 }
 
 DistributiveDecision decideOverDistributive(const LatticeSentence& sentence,
@@ -184,15 +193,14 @@ DistributiveDecision decideOverDistributive(const LatticeSentence& sentence,
     decision.failingAlternative = decided.failingAlternative;
     decision.assignmentsTried = decided.assignmentsTried;
     const std::string assignments =
-        "the " + std::to_string(1LL << sentence.variables.size()) + " assignments of the " +
+        std::to_string(1LL << sentence.variables.size()) + " assignments of the " +
         std::to_string(sentence.variables.size()) + " variables in the two-element lattice";
     decision.how = decision.holds
-                       ? "Every one of " + assignments +
+                       ? "Every one of the " + assignments +
                              " was ruled out, a failing premise or a holding conclusion ruling "
                              "out every extension of a partial one: none makes every premise hold "
                              "and the conclusion fail."
-                       : "Among " + assignments +
-                             ", the first in order that makes every premise hold and the "
-                             "conclusion fail.";
+                       : "The first of the " + assignments +
+                             ", in order, that makes every premise hold and the conclusion fail.";
     return decision;
 }

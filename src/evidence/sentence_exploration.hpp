@@ -21,6 +21,12 @@ struct CountermodelList {
     int undecided = 0;  // lattices whose decision reached its limit of assignments
 };
 
+// The candidates that refute the sentence, in their order, each with its first falsifying
+// assignment; each decision may try assignmentLimit partial assignments.
+CountermodelList countermodelsAmong(const LatticeSentence& sentence,
+                                    const std::vector<FiniteLattice>& candidates,
+                                    long long assignmentLimit = kDefaultAssignmentLimit);
+
 // Every lattice of 2 to maxSize elements (at most kEnumerationMaxSize), one of each isomorphism
 // class, that refutes the sentence, each with its first falsifying assignment; with modularOnly,
 // only the modular ones. Each decision may try assignmentLimit partial assignments.

@@ -191,6 +191,14 @@ LatticeSentence latticeSentenceOf(const LanguageSentence& sentence) {
 
 LatticeSentence latticeSentenceOf(const SentenceTerms& terms) {
     SentenceBuilder builder;
+    // Numbered as declared, leaving out those that occur nowhere.
+    for (const std::string& name : terms.userNames) {
+        if (std::find(terms.occurringUserNames.begin(), terms.occurringUserNames.end(), name) ==
+            terms.occurringUserNames.end())
+            continue;
+        builder.variableOf.emplace(name, static_cast<int>(builder.sentence.variables.size()));
+        builder.sentence.variables.push_back(name);
+    }
     for (const std::pair<int, int>& premise : terms.premises)
         builder.sentence.premises.push_back(poolInequality(builder, terms.pool, premise));
     builder.sentence.conclusion.push_back(poolInequality(builder, terms.pool, terms.conclusion));

@@ -3,13 +3,14 @@
 // Deciding a Horn sentence in one given finite lattice: it fails there when some assignment of
 // elements to its variables makes every premise hold and the conclusion fail.
 //
-// The assignments are tried by backtracking, the variables in the order of their first occurrence
-// and each through the elements 0, 1, ... in the lattice's numbering, so the falsifying
-// assignment found is the first in that lexicographic order. A premise is evaluated as soon as
-// its last variable has an element, and a failing premise cuts off every assignment that extends
-// the partial one; the conclusion likewise, where a holding conclusion cuts them off. The work is
-// at most n^v partial assignments for n elements and v variables, each costing a few table
-// look-ups per operator: up to about 10^8 of them (a second or so) it is practical.
+// The assignments are tried by backtracking, the variables in their order (as they first occur in
+// a sentence of the language, as declared in a data file) and each through the elements 0, 1, ...
+// in the lattice's numbering, so the falsifying assignment found is the first in that lexicographic
+// order. A premise is evaluated as soon as its last variable has an element, and a failing premise
+// cuts off every assignment that extends the partial one; the conclusion likewise, where a holding
+// conclusion cuts them off. The work is at most n^v partial assignments for n elements and v
+// variables, each costing a few table look-ups per operator: up to about 10^8 of them (a second or
+// so) it is practical.
 
 #include <string>
 #include <vector>
@@ -41,9 +42,9 @@ struct LatticeSentence {
 };
 
 // A sentence of the language: >= turned round, = as two inequalities, 0 and 1 as the least and
-// the greatest element.
+// the greatest element; its variables in the order of their first occurrence.
 LatticeSentence latticeSentenceOf(const LanguageSentence& sentence);
-// A sentence of a data file, as its terms were read.
+// A sentence of a data file, as its terms were read; its variables in the order declared.
 LatticeSentence latticeSentenceOf(const SentenceTerms& terms);
 
 enum class LatticeVerdict { Holds, Fails, Undecided };

@@ -50,6 +50,10 @@ TEST(LatticeCatalogue, NamesGiveLatticesRecognisedByTheirNames) {
             }
         }
         EXPECT_EQ(knownAs(lattice), test.knownAs);
+        const FiniteLattice readBack =
+            latticeOfJson(nlohmann::json::parse(latticeAsJson(lattice).dump()));
+        EXPECT_EQ(readBack.joinTable, lattice.joinTable);
+        EXPECT_EQ(readBack.meetTable, lattice.meetTable);
         if (*test.knownAs != '\0' && lattice.size <= kCanonicalFormMaxSize) {
             EXPECT_TRUE(isomorphic(namedLattice(test.knownAs), lattice));
         }
@@ -181,6 +185,8 @@ const JsonCase kJson[] = {
      "the covers give 1 and 2 no join: their upper bounds have no least one", ""},
     {R"({"elements": 3, "covers": [[0,1],[0,2]]})",
      "the covers give 1 and 2 no join: they have no upper bound", ""},
+    {R"({"elements": 3, "covers": [[0,2],[1,2]]})",
+     "the covers give 0 and 1 no meet: they have no lower bound", ""},
     // The same order with 3 written as the join of 1 and 2, which 4 is not above.
     {R"({"elements": 6,
          "join": [[0,1,2,3,4,5],[1,1,3,3,4,5],[2,3,2,3,4,5],[3,3,3,3,5,5],[4,4,4,5,4,5],

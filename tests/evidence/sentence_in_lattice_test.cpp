@@ -158,10 +158,10 @@ TEST(SentenceInLattice, VerdictsInEveryLatticeOfUpToSixElements) {
 }
 
 // A data file's sentence gets the verdict and the assignment of the same sentence written in the
-// language.
+// language, its variables taken in the order declared (here as they occur in the language's).
 TEST(SentenceInLattice, DataFileSentencesAsTheLanguagesOnes) {
     DecidedSentence decided =
-        decideForEvidence(sentenceFile("Modular law", "x, y, z", {"x<z"}, "(x+(y*z))*z<x+(y*(z))"));
+        decideForEvidence(sentenceFile("Modular law", "x, z, y", {"x<z"}, "(x+(y*z))*z<x+(y*(z))"));
     ASSERT_FALSE(decided.report);
     const LatticeSentence fromFile =
         latticeSentenceOf(readSentenceTerms(*decided.store, *decided.lines));
@@ -285,7 +285,7 @@ TEST(SentenceExploration, DistributiveVerdictsAsInTheTwoElementLattice) {
         if (inTwo) {
             EXPECT_EQ(assignmentOf(evaluable, tried.elementOf), *inTwo) << "the first";
             EXPECT_TRUE(plainRefutes(sentence, two, assignmentOf(evaluable, solved.elementOf)));
-            EXPECT_NE(tried.how.find("the first in order"), std::string::npos) << tried.how;
+            EXPECT_NE(tried.how.find("The first of the "), std::string::npos) << tried.how;
         } else {
             EXPECT_NE(tried.how.find("Every one of the "), std::string::npos) << tried.how;
             EXPECT_NE(solved.how.find("The SAT solver found no assignment"), std::string::npos);
