@@ -16,7 +16,7 @@
 // Modular countermodels are searched up to this size, the bound of the smallest countermodel's
 // search: every modular lattice of up to 12 elements.
 constexpr int kModularSearchMaxSize = 12;
-// --countermodels goes up to this size: the lattices of 12 elements take six seconds to list.
+// --countermodels goes up to this size: the lattices of 12 elements take two seconds to list.
 constexpr int kCountermodelsMaxSize = 12;
 
 struct LatticeQuestions {

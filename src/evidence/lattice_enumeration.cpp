@@ -21,47 +21,55 @@ struct CanonicalSearch {
     std::vector<UpSet> down;  // down[j]: bit i when i ≤ j
     std::vector<UpSet> best;  // the least encoding so far
     bool found = false;       // best holds one
+    // Room that every refinement reuses.
+    std::vector<int> signature;  // row e: e's colour, then its elements above, then below, counted
+                                 // by colour
+    std::vector<int> byColour;   // the elements sorted by their rows
 };
 
-// Colours 0..k-1 of the elements, refined until two rounds give as many colours; the new colour
-// of an element orders first by its old one, so the refinement only splits cells in place. The
-// first colours come from the sizes of the down-sets, so the final numbering is a linear extension.
-void refine(const CanonicalSearch& search, std::vector<int>& colour) {
+// Colours 0..k-1 in the order of the given ones.
+int rankColours(std::vector<int>& colour) {
+    std::vector<int> values = colour;
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    for (int& c : colour)
+        c = static_cast<int>(std::lower_bound(values.begin(), values.end(), c) - values.begin());
+    return static_cast<int>(values.size());
+}
+
+// Colours 0..k-1 of the elements, refined until a round splits no colour; the new colour of an
+// element orders first by its old one, so the refinement only splits cells in place. The first
+// colours come from the sizes of the down-sets, so the final numbering is a linear extension.
+void refine(CanonicalSearch& search, std::vector<int>& colour) {
     const int n = search.n;
-    int colours = static_cast<int>(std::set<int>(colour.begin(), colour.end()).size());
-    std::vector<std::vector<int>> signature(static_cast<std::size_t>(n));
-    std::vector<int> byColour(static_cast<std::size_t>(n));
+    const std::size_t width = 2 * static_cast<std::size_t>(n) + 1;
+    int colours = rankColours(colour);
+    search.signature.resize(width * static_cast<std::size_t>(n));
+    search.byColour.resize(static_cast<std::size_t>(n));
+    auto row = [&](int e) { return search.signature.begin() + static_cast<long>(width) * e; };
     for (;;) {
+        std::fill(search.signature.begin(), search.signature.end(), 0);
         for (int e = 0; e < n; ++e) {
-            std::vector<int>& s = signature[static_cast<std::size_t>(e)];
-            s.clear();
-            s.push_back(colour[static_cast<std::size_t>(e)]);
-            std::vector<int> above;
-            std::vector<int> below;
-            for (int f = 0; f < n; ++f) {
-                if (f == e) continue;
-                if (hasBit(search.up[static_cast<std::size_t>(e)], f))
-                    above.push_back(colour[static_cast<std::size_t>(f)]);
-                if (hasBit(search.down[static_cast<std::size_t>(e)], f))
-                    below.push_back(colour[static_cast<std::size_t>(f)]);
-            }
-            std::sort(above.begin(), above.end());
-            std::sort(below.begin(), below.end());
-            s.push_back(static_cast<int>(above.size()));
-            s.insert(s.end(), above.begin(), above.end());
-            s.insert(s.end(), below.begin(), below.end());
+            auto counts = row(e);
+            counts[0] = colour[static_cast<std::size_t>(e)];
+            const UpSet self = UpSet{1} << e;
+            for (UpSet rest = search.up[static_cast<std::size_t>(e)] & ~self; rest != 0;
+                 rest &= rest - 1)
+                ++counts[1 + colour[static_cast<std::size_t>(std::countr_zero(rest))]];
+            for (UpSet rest = search.down[static_cast<std::size_t>(e)] & ~self; rest != 0;
+                 rest &= rest - 1)
+                ++counts[1 + n + colour[static_cast<std::size_t>(std::countr_zero(rest))]];
         }
-        std::iota(byColour.begin(), byColour.end(), 0);
-        std::sort(byColour.begin(), byColour.end(), [&](int a, int b) {
-            return signature[static_cast<std::size_t>(a)] < signature[static_cast<std::size_t>(b)];
-        });
+        auto rowLess = [&](int a, int b) {
+            return std::lexicographical_compare(row(a), row(a) + static_cast<long>(width), row(b),
+                                                row(b) + static_cast<long>(width));
+        };
+        std::iota(search.byColour.begin(), search.byColour.end(), 0);
+        std::sort(search.byColour.begin(), search.byColour.end(), rowLess);
         int next = -1;
         for (int k = 0; k < n; ++k) {
-            int e = byColour[static_cast<std::size_t>(k)];
-            if (k == 0 ||
-                signature[static_cast<std::size_t>(e)] !=
-                    signature[static_cast<std::size_t>(byColour[static_cast<std::size_t>(k - 1)])])
-                ++next;
+            const int e = search.byColour[static_cast<std::size_t>(k)];
+            if (k == 0 || rowLess(search.byColour[static_cast<std::size_t>(k - 1)], e)) ++next;
             colour[static_cast<std::size_t>(e)] = next;
         }
         if (next + 1 == colours) return;
