@@ -150,7 +150,8 @@ void answerInLattices(QuestionRun& run, const AskedSentence& asked) {
         if (decided.verdict == LatticeVerdict::Fails)
             said += " (" + assignmentText(asked.sentence, decided.elementOf) + ")";
         if (decided.verdict == LatticeVerdict::Undecided)
-            said += " (after " + std::to_string(decided.assignmentsTried) + " assignments)";
+            said += " (its limit of " + std::to_string(decided.assignmentsTried) +
+                    " partial assignments reached)";
         writeLine(run, resultText(asked, said));
     }
 }

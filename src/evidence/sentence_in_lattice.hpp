@@ -9,8 +9,8 @@
 // order. A premise is evaluated as soon as its last variable has an element, and a failing premise
 // cuts off every assignment that extends the partial one; the conclusion likewise, where a holding
 // conclusion cuts them off. The work is at most n^v partial assignments for n elements and v
-// variables, each costing a few table look-ups per operator: up to about 10^8 of them (a second or
-// so) it is practical.
+// variables, each costing a few table look-ups per operator: some 25 million a second for a
+// sentence of twenty operators, so that up to about 10^8 of them it is practical.
 
 #include <string>
 #include <vector>
@@ -50,7 +50,7 @@ LatticeSentence latticeSentenceOf(const SentenceTerms& terms);
 enum class LatticeVerdict { Holds, Fails, Undecided };
 
 // Partial assignments that one decision may try unless told otherwise: a few seconds' work.
-constexpr long long kDefaultAssignmentLimit = 500'000'000;
+constexpr long long kDefaultAssignmentLimit = 100'000'000;
 
 struct SentenceInLattice {
     LatticeVerdict verdict = LatticeVerdict::Undecided;  // Undecided: the limit was reached
