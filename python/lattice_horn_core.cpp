@@ -150,20 +150,15 @@ bool onlyRecord(const SentenceInput& input, SentenceRecord& record, Outcome& out
     return false;
 }
 
-// The independent checkers that every evidence document passes before it is handed out; a test
-// puts refusing ones in their place (_refuse_evidence) to see that they are asked.
+// While set, the checker that every evidence document passes before it is handed out refuses
+// every one (_refuse_evidence), so that a test sees that every producer asks it.
 std::atomic<bool> refuseEvidence{false};
 
-std::string dataFileEvidenceFault(const SentenceLines& lines, const nlohmann::json& document) {
-    if (refuseEvidence) return "refused by the test";
-    return checkEvidence(lines, document);
+std::string refusedByTheTest(const EvidenceSubject&, const nlohmann::json&) {
+    return "refused by the test";
 }
 
-std::string sentenceEvidenceFault(const LanguageSentence& sentence,
-                                  const nlohmann::json& document) {
-    if (refuseEvidence) return "refused by the test";
-    return checkLanguageEvidence(sentence, document);
-}
+EvidenceChecker evidenceChecker() { return refuseEvidence ? refusedByTheTest : independentCheck; }
 
 void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
                       const SentenceRecord& record, Outcome& outcome) {
@@ -201,15 +196,8 @@ void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
         place.dataFile = input.file;
         place.firstLine = input.lineOffset + record.firstLine;
         place.searchLimit = input.searchLimit;
+        place.checker = evidenceChecker();
         const nlohmann::json document = buildEvidence(store, *checker.lines, holds, place);
-        if (hasSomethingToCheck(document)) {
-            if (std::string fault = dataFileEvidenceFault(*checker.lines, document);
-                !fault.empty()) {
-                outcome.kind = OutcomeKind::InternalFault;
-                outcome.message = "the evidence fails the independent check: " + fault;
-                return;
-            }
-        }
         outcome.evidence = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 }
@@ -276,20 +264,14 @@ void decideLanguage(const SentenceInput& input, Outcome& outcome) {
     bool holds = true;
     if (input.evidence) {
         LanguageDecision decision = decideLanguageSentence(
-            sentence, LanguagePlace{input.file, firstLine, input.searchLimit}, true);
+            sentence, LanguagePlace{input.file, firstLine, input.searchLimit, evidenceChecker()},
+            true);
         if (decision.verdict == LanguageVerdict::Error) {
             sentenceFault(decision.error);
             return;
         }
         holds = decision.verdict == LanguageVerdict::Holds;
         const nlohmann::json& document = decision.evidence;
-        if (hasSomethingToCheck(document)) {
-            if (std::string fault = sentenceEvidenceFault(sentence, document); !fault.empty()) {
-                outcome.kind = OutcomeKind::InternalFault;
-                outcome.message = "the evidence fails the independent check: " + fault;
-                return;
-            }
-        }
         outcome.evidence = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else {
         const LanguageTranslation translation = translateSentence(sentence);

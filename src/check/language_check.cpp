@@ -45,8 +45,17 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
     place.file = std::string(file);
     place.line = line;
     place.searchLimit = files.searchLimit;
+    place.checker = files.checker;
     const bool withEvidence = !files.evidenceDir.empty();
-    LanguageDecision decision = decideLanguageSentence(parse.sentence, place, withEvidence);
+    LanguageDecision decision;
+    try {
+        decision = decideLanguageSentence(parse.sentence, place, withEvidence);
+    } catch (const EvidenceRefused& refused) {
+        // The verdict stands, but its evidence is a fault of the program: the run failed.
+        decision.name = languageSentenceName(parse.sentence);
+        decision.bounded = parse.sentence.bounded;
+        decision.error = std::string("no evidence: ") + refused.what();
+    }
     result.verdict = verdictOf(decision.verdict);
     result.name = decision.name;
     result.bounded = decision.bounded;
@@ -59,13 +68,6 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
         result.errorLine = line;
     } else if (withEvidence) {
         try {
-            const nlohmann::json& evidence = decision.evidence;
-            if (hasSomethingToCheck(evidence)) {
-                if (std::string fault = files.checkSentenceEvidence(parse.sentence, evidence);
-                    !fault.empty()) {
-                    throw std::logic_error("the evidence fails the independent check: " + fault);
-                }
-            }
             writeEvidenceFiles(*decision.document, decision.evidence, files.evidenceDir,
                                files.evidenceStem, &result.outputFiles);
         } catch (const std::exception& failure) {

@@ -11,7 +11,6 @@
 #include "details/details_file.hpp"
 #include "evidence/evidence.hpp"
 #include "input/data_file_reader.hpp"
-#include "verify/verify.hpp"
 
 namespace {
 
@@ -59,9 +58,7 @@ void writeEvidenceOf(ProblemStore& store, bool holds, const SentenceRecord& reco
     place.dataFile = files.dataFile;
     place.searchLimit = files.searchLimit;
     place.firstLine = record.firstLine;
-    // Every document passes the independent checker before it is written: the builder does not
-    // check its own work a second time.
-    place.checkDocument = files.checkDataFileEvidence;
+    place.checker = files.checker;
     place.staged = &outputFiles;
     writeEvidence(store, *store.sentenceLines, holds, place);
 }

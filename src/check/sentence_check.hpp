@@ -8,11 +8,10 @@
 
 #include "base/whole_file.hpp"
 #include "evidence/countermodel.hpp"
+#include "evidence/evidence_document.hpp"
 #include "input/data_file_stream.hpp"
 #include "input/language_parser.hpp"
 #include "store/problem_store.hpp"
-#include "verify/language_evidence_check.hpp"
-#include "verify/verify.hpp"
 
 enum class Verdict { Holds, DoesNotHold, Error };
 
@@ -52,12 +51,9 @@ struct SentenceFiles {
     std::string evidenceStem;                // the evidence files' names without extension
     std::string dataFile;                    // the data file as named on the command line
     long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend on a countermodel
-    // The independent checkers that every evidence document passes before any byte of it is
-    // written; a test puts refusing ones in their place to see that they are asked.
-    std::string (*checkDataFileEvidence)(const SentenceLines&,
-                                         const nlohmann::json&) = checkEvidence;
-    std::string (*checkSentenceEvidence)(const LanguageSentence&,
-                                         const nlohmann::json&) = checkLanguageEvidence;
+    // The checker that every evidence document passes before any byte of it is written; a test
+    // puts a refusing one in its place to see that it is asked.
+    EvidenceChecker checker = independentCheck;
 };
 
 // Hands the bytes of a string to a stream without copying them.

@@ -110,19 +110,17 @@ EvidenceDocument dataFileEvidence(ProblemStore& store, const SentenceLines& line
 
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place) {
-    return evidenceJson(dataFileEvidence(store, lines, holds, place));
+    const EvidenceDocument document = dataFileEvidence(store, lines, holds, place);
+    nlohmann::json json = evidenceJson(document);
+    confirmEvidence(place.checker, {&lines, nullptr}, document, json);
+    return json;
 }
 
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place) {
     const EvidenceDocument document = dataFileEvidence(store, lines, holds, place);
     const nlohmann::json json = evidenceJson(document);
-    if (place.checkDocument != nullptr && hasSomethingToCheck(document)) {
-        std::string fault = place.checkDocument(lines, json);
-        if (!fault.empty()) {
-            throw std::logic_error("the evidence fails the independent check: " + fault);
-        }
-    }
+    confirmEvidence(place.checker, {&lines, nullptr}, document, json);
     return writeEvidenceFiles(document, json, place.directory, place.stem, place.staged);
 }
 

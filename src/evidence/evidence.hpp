@@ -27,10 +27,8 @@ struct EvidencePlace {
     int firstLine = 0;     // the "line" field: line of the sentence's \name line, from 1
     long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
     const LatticeSearch* search = nullptr;   // a search already made for it; nullptr: its own
-    // The checker that a document must pass before any file of it is written: the fault, empty
-    // when it holds. nullptr writes what was built unchecked.
-    std::string (*checkDocument)(const SentenceLines& lines,
-                                 const nlohmann::json& document) = nullptr;
+    // The checker that the document passes before any byte of it is written or handed out.
+    EvidenceChecker checker = independentCheck;
     // Where the files, written whole, wait for their names (a run names them once it has written
     // the sentence's line); nullptr names them at once.
     StagedFiles* staged = nullptr;
@@ -38,20 +36,23 @@ struct EvidencePlace {
 
 // The store as the decision left it: read with store.sentenceLines, store.reducedTexts and
 // store.closureReasons set, closures computed. The evidence in the user's names, which are the data
-// file's own; the builder does not check it a second time, the independent checker does (see
-// writeEvidence). Closures that their reasons do not explain throw std::logic_error. The reader
-// refuses every premise or conclusion line that is no term (a name against a parenthesis, an
-// operand missing next to an operator, empty parentheses) before it is reduced; a line that the
-// builder still could not read as terms throws std::invalid_argument, a std::logic_error too.
+// file's own, not yet checked: the record that the language's builder makes its own of; the
+// builder does not check its work a second time, the independent checker does, before
+// buildEvidence or writeEvidence hands anything out. Closures that their reasons do not explain
+// throw std::logic_error. The reader refuses every premise or conclusion line that is no term (a
+// name against a parenthesis, an operand missing next to an operator, empty parentheses) before it
+// is reduced; a line that the builder still could not read as terms throws std::invalid_argument, a
+// std::logic_error too.
 EvidenceDocument dataFileEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                                   const EvidencePlace& place);
-// The same as the JSON document that the checker reads.
+// The same as the JSON document that the checker reads, once place.checker has confirmed it; one
+// that it refuses throws EvidenceRefused.
 nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                              const EvidencePlace& place);
 
-// Writes the files of the evidence as writeEvidenceFiles does. With place.checkDocument set, a
-// document that fails it throws std::logic_error with the fault before any file is written: a
-// fault of the construction is never written as evidence.
+// Writes the files of the evidence as writeEvidenceFiles does. A document that place.checker
+// refuses throws EvidenceRefused with the fault before any file is written, as buildEvidence
+// throws it before the document is handed out: a fault of the construction is never evidence.
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place);
 

@@ -1,6 +1,8 @@
 #include "evidence/evidence_document.hpp"
 
 #include "base/utf8_text.hpp"
+#include "verify/language_evidence_check.hpp"
+#include "verify/verify.hpp"
 
 using nlohmann::json;
 
@@ -95,4 +97,16 @@ bool hasSomethingToCheck(const EvidenceDocument& document) {
 bool hasSomethingToCheck(const json& document) {
     const auto countermodel = document.find("countermodel");
     return countermodel == document.end() || !countermodel->is_null();
+}
+
+std::string independentCheck(const EvidenceSubject& subject, const json& document) {
+    if (subject.sentence != nullptr) return checkLanguageEvidence(*subject.sentence, document);
+    return checkEvidence(*subject.lines, document);
+}
+
+void confirmEvidence(EvidenceChecker checker, const EvidenceSubject& subject,
+                     const EvidenceDocument& document, const json& json) {
+    if (!hasSomethingToCheck(document)) return;
+    const std::string fault = (checker != nullptr ? checker : independentCheck)(subject, json);
+    if (!fault.empty()) throw EvidenceRefused("the evidence fails the independent check: " + fault);
 }

@@ -8,12 +8,14 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "evidence/finite_lattice.hpp"
 #include "input/language_parser.hpp"
+#include "store/problem_store.hpp"
 
 // A term as the document writes it, and as a tree for the tools' notations.
 struct EvidenceTerm {
@@ -96,3 +98,29 @@ nlohmann::json evidenceJson(const EvidenceDocument& document);
 // document goes to the checker before it is handed out.
 bool hasSomethingToCheck(const EvidenceDocument& document);
 bool hasSomethingToCheck(const nlohmann::json& document);
+
+// The sentence that a document is of, as the independent checker reads it: the lines of a data
+// file's sentence, or a sentence of the language; one of the two.
+struct EvidenceSubject {
+    const SentenceLines* lines = nullptr;
+    const LanguageSentence* sentence = nullptr;
+};
+
+// The checker that every document passes before any byte of it is written or handed out: empty
+// when it confirms the document, else the fault. A test puts one that refuses in its place to see
+// that every producer asks it.
+using EvidenceChecker = std::string (*)(const EvidenceSubject& subject,
+                                        const nlohmann::json& document);
+
+// The independent checker of verify/, which shares nothing of the decision.
+std::string independentCheck(const EvidenceSubject& subject, const nlohmann::json& document);
+
+// A document that its checker refused: a fault of the program, never handed out as evidence.
+struct EvidenceRefused : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+// Has the checker confirm the document when it has something to check; throws EvidenceRefused,
+// "the evidence fails the independent check: ..." with the fault, when it does not.
+void confirmEvidence(EvidenceChecker checker, const EvidenceSubject& subject,
+                     const EvidenceDocument& document, const nlohmann::json& json);

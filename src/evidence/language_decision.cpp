@@ -316,7 +316,10 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
             addCountermodel(document, sentence, translation, parts, place.searchLimit);
         }
         decision.evidence = evidenceJson(document);
+        confirmEvidence(place.checker, {nullptr, &sentence}, document, decision.evidence);
         decision.document = std::move(document);
+    } catch (const EvidenceRefused&) {
+        throw;
     } catch (const std::exception& failure) {
         decision.verdict = LanguageVerdict::Error;
         decision.error = std::string("no evidence: ") + failure.what();

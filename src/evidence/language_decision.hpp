@@ -14,7 +14,9 @@
 //
 // What this header offers:
 //   decideLanguageSentence   a parsed sentence: verdict, counts, evidence document;
-//   decideLanguageText       the same from one line of text, with a parse error's column;
+//   decideLanguageText       the same from one line of text, with a parse error's column.
+// A document is handed out only once place.checker has confirmed it; one that it refuses throws
+// EvidenceRefused, where any other fault of the evidence's construction is the decision's error.
 // The files of the evidence are written from the document by writeEvidenceFiles, as a data
 // file's are.
 
@@ -57,6 +59,8 @@ struct LanguagePlace {
     std::string file = "<command line>";
     int line = 1;
     long searchLimit = kDefaultSearchLimit;  // conflicts the solver may spend; 0: no search
+    // The checker that the document passes before it is handed out.
+    EvidenceChecker checker = independentCheck;
 };
 
 LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,

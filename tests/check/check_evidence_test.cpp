@@ -254,10 +254,7 @@ TEST(CheckEvidence, AVerdictWithoutACountermodelStands) {
 // A prover reads one problem and proves the disjunction of its conjectures: every sentence is a
 // problem of its own with one conjecture, several go into a folder, a file each, named as the
 // evidence is, and are refused on standard output.
-std::string refuseDataFileEvidence(const SentenceLines&, const nlohmann::json&) {
-    return "refused by the test";
-}
-std::string refuseSentenceEvidence(const LanguageSentence&, const nlohmann::json&) {
+std::string refuseEvidence(const EvidenceSubject&, const nlohmann::json&) {
     return "refused by the test";
 }
 
@@ -272,8 +269,7 @@ TEST(CheckEvidence, EveryProducerAsksTheIndependentCheckerFirst) {
         files.evidenceDir = scratch.path;
         files.evidenceStem = "sentence";
         if (refusing) {
-            files.checkDataFileEvidence = refuseDataFileEvidence;
-            files.checkSentenceEvidence = refuseSentenceEvidence;
+            files.checker = refuseEvidence;
         }
         std::vector<SentenceResult> results;
         SentenceChecker checker;

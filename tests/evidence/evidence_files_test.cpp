@@ -37,11 +37,11 @@ struct ScratchDirectory {
 };
 
 EvidenceFiles writeFor(const std::string& dataFile, const fs::path& directory,
-                       decltype(EvidencePlace::checkDocument) checkDocument = nullptr) {
+                       EvidenceChecker checker = independentCheck) {
     DecidedSentence decided = decideForEvidence(dataFile);
     EXPECT_FALSE(decided.report.has_value());
     EvidencePlace place{directory, "law", "examples/law.txt", decided.nameLine};
-    place.checkDocument = checkDocument;
+    place.checker = checker;
     return writeEvidence(*decided.store, *decided.lines, decided.holds, place);
 }
 
@@ -198,8 +198,8 @@ TEST(EvidenceFiles, AFileThatCannotBeWrittenIsNamed) {
 // leaves no file behind, whatever the verdict.
 TEST(EvidenceFiles, ADocumentThatFailsTheCheckerIsNeverWritten) {
     static std::string checkedVerdict;
-    auto refuse = [](const SentenceLines& lines, const nlohmann::json& document) {
-        checkedVerdict = document.value("verdict", "") + " / " + lines.name;
+    auto refuse = [](const EvidenceSubject& subject, const nlohmann::json& document) {
+        checkedVerdict = document.value("verdict", "") + " / " + subject.lines->name;
         return std::string("step 1: a made-up fault");
     };
     for (const std::string& sentence : {kModularLaw, kTransitivity}) {
@@ -217,7 +217,7 @@ TEST(EvidenceFiles, ADocumentThatFailsTheCheckerIsNeverWritten) {
                   sentence == kModularLaw ? "does not hold / Modular law" : "holds / Transitivity");
     }
     ScratchDirectory scratch;
-    EvidenceFiles files = writeFor(kModularLaw, scratch.path, checkEvidence);
+    EvidenceFiles files = writeFor(kModularLaw, scratch.path);
     EXPECT_EQ(files.countermodelElements, 5) << "the program's own checker takes the document";
 }
 

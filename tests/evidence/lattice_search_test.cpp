@@ -199,7 +199,6 @@ std::pair<nlohmann::json, std::string> writtenEvidence(const std::string& dataFi
     DecidedSentence decided = decideForEvidence(dataFile);
     EvidencePlace place{scratch.path, "sentence", "sentence.txt", decided.nameLine};
     place.searchLimit = searchLimit;
-    place.checkDocument = checkEvidence;
     writeEvidence(*decided.store, *decided.lines, false, place);
     std::ifstream document(scratch.path / "sentence.json", std::ios::binary);
     std::ifstream text(scratch.path / "sentence.txt", std::ios::binary);
