@@ -1,6 +1,8 @@
 #include "check/lattice_questions.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -347,7 +349,9 @@ void askDataFile(QuestionRun& run, std::string_view file, const std::string& tex
     if (records.empty()) {
         AskedSentence asked;
         asked.file = file;
-        asked.failure.error = "no sentence: the file has no \\name line";
+        asked.failure.error = "9: \"\\name\" is missing form file";
+        asked.failure.errorLine = stream.lineNumber;
+        asked.failure.hint = nameHintFor(stream.nameLike);
         answer(run, asked);
     }
 }
@@ -357,11 +361,13 @@ void askFile(QuestionRun& run, std::string_view file, std::istream& standardInpu
     if (file == "-") {
         text << standardInput.rdbuf();
     } else {
+        errno = 0;
         std::ifstream in{std::string(file), std::ios::binary};
         if (!in) {
             AskedSentence asked;
             asked.file = file;
-            asked.failure.error = "the file cannot be read";
+            asked.failure.error = std::string("cannot read the file: ") +
+                                  (errno != 0 ? std::strerror(errno) : "it cannot be opened");
             answer(run, asked);
             return;
         }
@@ -373,6 +379,14 @@ void askFile(QuestionRun& run, std::string_view file, std::istream& standardInpu
         return;
     }
     const std::vector<LanguageLine> lines = languageLines(bytes);
+    if (lines.empty()) {
+        AskedSentence asked;
+        asked.file = file;
+        asked.failure.error = bytes.empty()
+                                  ? "no sentence: the file is empty"
+                                  : "no sentence: the file holds only blank lines and comments";
+        answer(run, asked);
+    }
     for (const LanguageLine& line : lines) {
         AskedSentence asked;
         asked.file = file;

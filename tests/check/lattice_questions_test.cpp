@@ -163,4 +163,35 @@ TEST(LatticeQuestions, OverDistributiveAndModularLattices) {
               "y*z = (x + y)*z\n");
 }
 
+// A file or sentence that cannot be read gets the line that check gives it without the questions.
+TEST(LatticeQuestions, UnreadableInputAsCheckReportsIt) {
+    ScratchDirectory scratch;
+    const std::vector<std::pair<const char*, std::string>> kFiles = {
+        {"empty.txt", ""},
+        {"comments.txt", "# nothing but a comment\n\n"},
+        {"misspelt.dat", "text\n\\nam\n"},
+        {"undeclared.dat", linesOf({"\\name", "Bad", "\\variables", "a b", "\\premises", "a<z",
+                                    "\\conclusion", "a<b", "\\end"})},
+        {"parse.txt", "x*y <= x\nx <= (y\n"},
+    };
+    std::vector<std::string> arguments = {"check", "-e", "x + <= y"};
+    for (const auto& [name, text] : kFiles) {
+        const std::string path = (scratch.path / name).string();
+        std::ofstream(path) << text;
+        arguments.push_back(path);
+    }
+    arguments.push_back((scratch.path / "missing.txt").string());
+    const CommandRun plain = runCommand(arguments);
+    EXPECT_EQ(plain.status, kNotDecided);
+    arguments.insert(arguments.end(), {"--in", "2"});
+    const CommandRun asked = runCommand(arguments);
+    EXPECT_EQ(asked.status, kNotDecided);
+    // The one sentence that is read holds in 2; every other line is the same.
+    std::string expected = plain.out;
+    const std::string holds = "parse.txt:1: holds: x*y <= x";
+    ASSERT_NE(expected.find(holds), std::string::npos) << expected;
+    expected.replace(expected.find(holds), holds.size(), "parse.txt:1: holds in 2: x*y <= x");
+    EXPECT_EQ(asked.out, expected);
+}
+
 }  // namespace
