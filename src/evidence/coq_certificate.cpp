@@ -188,7 +188,8 @@ constexpr std::string_view kReservedNames =
     " L le join meet bot top refl trans meet_lower_l meet_lower_r meet_greatest join_upper_l"
     " join_upper_r join_least least greatest sentence sentence_fails holds element cm_le cm_join"
     " cm_meet cm_eqb cm_refl cm_trans cm_meet_lower_l cm_meet_lower_r cm_meet_greatest"
-    " cm_join_upper_l cm_join_upper_r cm_join_least cm_least cm_greatest cm_false_true ";
+    " cm_join_upper_l cm_join_upper_r cm_join_least cm_least cm_greatest cm_false_true cm_leb"
+    " cm_all cm_all_elements cm_implied all andb implb ";
 
 bool isReservedName(const std::string& name) {
     if (kReservedNames.find(" " + name + " ") != std::string_view::npos) return true;
@@ -659,46 +660,96 @@ std::string tableDefinition(const json& table, int elementCount, const char* nam
     return text + "  end.\n\n";
 }
 
-// The laws of a lattice, each checked in every case by computation: a table that is no lattice
-// leaves a case that neither side of the proof closes.
+// The laws of a lattice, each a test computed by the kernel at every element (exact eq_refl): a
+// table that is no lattice makes a test false, and Coq refuses the file.
 const char* const kCountermodelLaws =
-    "Definition cm_le (a b : element) : Prop := cm_eqb (cm_join a b) b = true.\n"
+    "Definition cm_leb (a b : element) : bool := cm_eqb (cm_join a b) b.\n"
+    "Definition cm_le (a b : element) : Prop := cm_leb a b = true.\n"
+    "\n"
+    "Lemma cm_all_elements : forall f, cm_all f = true -> forall a, f a = true.\n"
+    "Proof.\n"
+    "  intros f h a; unfold cm_all in h.\n"
+    "  repeat (apply andb_prop in h; destruct h as [? h]).\n"
+    "  destruct a; assumption.\n"
+    "Qed.\n"
+    "\n"
+    "Lemma cm_implied : forall x y z : bool, implb (andb x y) z = true -> x = true -> y = true ->\n"
+    "  z = true.\n"
+    "Proof. intros [] [] []; simpl; intros; first [reflexivity | discriminate]. Qed.\n"
     "\n"
     "Lemma cm_false_true : false = true -> False.\n"
     "Proof. discriminate. Qed.\n"
     "\n"
     "Lemma cm_refl : forall a, cm_le a a.\n"
-    "Proof. intros a; destruct a; exact eq_refl. Qed.\n"
+    "Proof.\n"
+    "  assert (all : cm_all (fun a => cm_leb a a) = true) by exact eq_refl.\n"
+    "  exact (cm_all_elements _ all).\n"
+    "Qed.\n"
     "\n"
     "Lemma cm_trans : forall a b c, cm_le a b -> cm_le b c -> cm_le a c.\n"
     "Proof.\n"
-    "  intros a b c; destruct a, b, c; intros h k; first [exact eq_refl | discriminate h | "
-    "discriminate k].\n"
+    "  assert (all : cm_all (fun a => cm_all (fun b => cm_all (fun c =>\n"
+    "    implb (andb (cm_leb a b) (cm_leb b c)) (cm_leb a c)))) = true) by exact eq_refl.\n"
+    "  intros a b c.\n"
+    "  exact (cm_implied _ _ _ (cm_all_elements _ (cm_all_elements _ (cm_all_elements _ all a) b) "
+    "c)).\n"
     "Qed.\n"
     "\n"
     "Lemma cm_meet_lower_l : forall a b, cm_le (cm_meet a b) a.\n"
-    "Proof. intros a b; destruct a, b; exact eq_refl. Qed.\n"
+    "Proof.\n"
+    "  assert (all : cm_all (fun a => cm_all (fun b => cm_leb (cm_meet a b) a)) = true)\n"
+    "    by exact eq_refl.\n"
+    "  intros a b; exact (cm_all_elements _ (cm_all_elements _ all a) b).\n"
+    "Qed.\n"
     "\n"
     "Lemma cm_meet_lower_r : forall a b, cm_le (cm_meet a b) b.\n"
-    "Proof. intros a b; destruct a, b; exact eq_refl. Qed.\n"
+    "Proof.\n"
+    "  assert (all : cm_all (fun a => cm_all (fun b => cm_leb (cm_meet a b) b)) = true)\n"
+    "    by exact eq_refl.\n"
+    "  intros a b; exact (cm_all_elements _ (cm_all_elements _ all a) b).\n"
+    "Qed.\n"
     "\n"
     "Lemma cm_meet_greatest : forall a b c, cm_le c a -> cm_le c b -> cm_le c (cm_meet a b).\n"
     "Proof.\n"
-    "  intros a b c; destruct a, b, c; intros h k; first [exact eq_refl | discriminate h | "
-    "discriminate k].\n"
+    "  assert (all : cm_all (fun a => cm_all (fun b => cm_all (fun c =>\n"
+    "    implb (andb (cm_leb c a) (cm_leb c b)) (cm_leb c (cm_meet a b))))) = true)\n"
+    "    by exact eq_refl.\n"
+    "  intros a b c.\n"
+    "  exact (cm_implied _ _ _ (cm_all_elements _ (cm_all_elements _ (cm_all_elements _ all a) b) "
+    "c)).\n"
     "Qed.\n"
     "\n"
     "Lemma cm_join_upper_l : forall a b, cm_le a (cm_join a b).\n"
-    "Proof. intros a b; destruct a, b; exact eq_refl. Qed.\n"
+    "Proof.\n"
+    "  assert (all : cm_all (fun a => cm_all (fun b => cm_leb a (cm_join a b))) = true)\n"
+    "    by exact eq_refl.\n"
+    "  intros a b; exact (cm_all_elements _ (cm_all_elements _ all a) b).\n"
+    "Qed.\n"
     "\n"
     "Lemma cm_join_upper_r : forall a b, cm_le b (cm_join a b).\n"
-    "Proof. intros a b; destruct a, b; exact eq_refl. Qed.\n"
+    "Proof.\n"
+    "  assert (all : cm_all (fun a => cm_all (fun b => cm_leb b (cm_join a b))) = true)\n"
+    "    by exact eq_refl.\n"
+    "  intros a b; exact (cm_all_elements _ (cm_all_elements _ all a) b).\n"
+    "Qed.\n"
     "\n"
     "Lemma cm_join_least : forall a b c, cm_le a c -> cm_le b c -> cm_le (cm_join a b) c.\n"
     "Proof.\n"
-    "  intros a b c; destruct a, b, c; intros h k; first [exact eq_refl | discriminate h | "
-    "discriminate k].\n"
+    "  assert (all : cm_all (fun a => cm_all (fun b => cm_all (fun c =>\n"
+    "    implb (andb (cm_leb a c) (cm_leb b c)) (cm_leb (cm_join a b) c)))) = true)\n"
+    "    by exact eq_refl.\n"
+    "  intros a b c.\n"
+    "  exact (cm_implied _ _ _ (cm_all_elements _ (cm_all_elements _ (cm_all_elements _ all a) b) "
+    "c)).\n"
     "Qed.\n\n";
+
+// A bound: bot below (or top above) every element, tested at each.
+std::string boundLemma(const char* name, const std::string& bound, bool least) {
+    const std::string test = least ? "cm_leb " + bound + " a" : "cm_leb a " + bound;
+    return std::string("Lemma ") + name + " : forall a, cm_le " +
+           (least ? bound + " a" : "a " + bound) + ".\nProof.\n  assert (all : cm_all (fun a => " +
+           test + ") = true) by exact eq_refl.\n  exact (cm_all_elements _ all).\nQed.\n\n";
+}
 
 int assignedElement(const json& assignment, const std::string& name, int elementCount) {
     if (!assignment.is_object() || !assignment.contains(name)) {
@@ -728,6 +779,10 @@ std::string countermodelCertificate(CoqSentence& sentence, const json& countermo
     }
     if (n > 1) text += "  | _, _ => false\n";
     text += "  end.\n\n";
+    // cm_all f: f holds at every element, as one conjunction of booleans.
+    std::string every = "f " + elementName(n - 1);
+    for (int e = n - 2; e >= 0; --e) every = "andb (f " + elementName(e) + ") (" + every + ")";
+    text += "Definition cm_all (f : element -> bool) : bool :=\n  " + every + ".\n\n";
     text += kCountermodelLaws;
 
     const json assignment = countermodel.value("assignment", json());
@@ -737,10 +792,7 @@ std::string countermodelCertificate(CoqSentence& sentence, const json& countermo
     if (sentence.bounded) {
         const std::string least = elementName(assignedElement(assignment, "0", n));
         const std::string greatest = elementName(assignedElement(assignment, "1", n));
-        text += "Lemma cm_least : forall a, cm_le " + least + " a.\n" +
-                "Proof. intros a; destruct a; exact eq_refl. Qed.\n\n" +
-                "Lemma cm_greatest : forall a, cm_le a " + greatest + ".\n" +
-                "Proof. intros a; destruct a; exact eq_refl. Qed.\n\n";
+        text += boundLemma("cm_least", least, true) + boundLemma("cm_greatest", greatest, false);
         lattice += "\n      " + least + " " + greatest + " cm_least cm_greatest";
     }
     std::string values;

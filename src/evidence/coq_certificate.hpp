@@ -29,9 +29,9 @@
 #include "evidence/evidence_document.hpp"
 #include "store/problem_store.hpp"
 
-// Lattices of more elements than this get no certificate: the kernel checks the laws of a
-// lattice case by case, n^3 cases for each of three laws.
-constexpr int kMaxCoqElements = 24;
+// Lattices of more elements than this get no certificate: the kernel computes each law of a
+// lattice at every element, n^3 cases for each of three laws.
+constexpr int kMaxCoqElements = 128;
 
 // The certificate of a sentence of the language: the sentence is read from the document's
 // "sentence". Throws std::invalid_argument for a document that it cannot render (no derivation or
