@@ -47,13 +47,7 @@ void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOpti
     }
     if (options.quiet) return;
     appendTaskLine(batch.output, options, task);
-    for (LanguageNote& note : task.result.notes) {
-        std::string line;
-        appendShownName(line, inputNameOf(options, task));
-        line += ':' + std::to_string(task.record.firstLine) + ": note: ";
-        appendShownText(line, note.text);
-        batch.notes.push_back({note.kind, line + '\n'});
-    }
+    appendTaskNotes(batch.notes, options, task);
 }
 
 namespace {
@@ -107,12 +101,7 @@ void decideFromRing(BatchRing& ring, SentenceChecker& checker, const CheckOption
 // Adds a decided batch's lines and counts to what is written.
 void writeBatch(ResultWriter& writer, TaskBatch& batch) {
     writer.buffer += batch.output;
-    for (const PlacedNote& note : batch.notes) {
-        const auto kind = static_cast<std::size_t>(note.kind);
-        if (writer.notesShown[kind]) continue;
-        writer.notesShown[kind] = true;
-        writer.err << note.line << std::flush;
-    }
+    showNotes(writer, batch.notes);
     for (StagedFiles& set : batch.staged) writer.pending.push_back(std::move(set));
     batch.staged.clear();
     writer.tally.holds += batch.tally.holds;

@@ -160,11 +160,36 @@ void appendTaskLine(std::string& output, const CheckOptions& options, const Chec
     appendResultLine(output, options.format, options.timing, place, task.result);
 }
 
+void appendTaskNotes(std::vector<PlacedNote>& notes, const CheckOptions& options,
+                     const CheckTask& task) {
+    for (const LanguageNote& note : task.result.notes) {
+        std::string line;
+        appendShownName(line, inputNameOf(options, task));
+        line += ':' + std::to_string(task.record.firstLine) + ": note: ";
+        appendShownText(line, note.text);
+        notes.push_back({note.kind, line + '\n'});
+    }
+}
+
+void showNotes(ResultWriter& writer, const std::vector<PlacedNote>& notes) {
+    for (const PlacedNote& note : notes) {
+        const auto kind = static_cast<std::size_t>(note.kind);
+        if (writer.notesShown[kind]) continue;
+        writer.notesShown[kind] = true;
+        writer.err << note.line << std::flush;
+    }
+}
+
 namespace {
 
 void writeTask(ResultWriter& writer, CheckTask& task) {
     countResult(writer.tally, task);
-    if (!writer.options.quiet) appendTaskLine(writer.buffer, writer.options, task);
+    if (!writer.options.quiet) {
+        appendTaskLine(writer.buffer, writer.options, task);
+        std::vector<PlacedNote> notes;
+        appendTaskNotes(notes, writer.options, task);
+        showNotes(writer, notes);
+    }
     if (!task.result.outputFiles.empty()) {
         writer.pending.push_back(std::move(task.result.outputFiles));
     }

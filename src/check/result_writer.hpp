@@ -61,6 +61,11 @@ void progressIfDue(ResultWriter& writer);
 void countResult(Tally& tally, const CheckTask& task);
 // Appends the task's output line in the run's format.
 void appendTaskLine(std::string& output, const CheckOptions& options, const CheckTask& task);
+// The task's notes, each as its line on standard error will read.
+void appendTaskNotes(std::vector<PlacedNote>& notes, const CheckOptions& options,
+                     const CheckTask& task);
+// Shows each kind of note the first time it comes, whichever thread decided it.
+void showNotes(ResultWriter& writer, const std::vector<PlacedNote>& notes);
 
 // One thread reads, decides and writes every task, each as soon as it is read; empty, or why the
 // reading stopped early.

@@ -162,15 +162,19 @@ TEST(LanguageCheck, VerifyTakesTheSentenceOrItsFileAndRefusesAnother) {
 }
 
 TEST(LanguageCheck, NotesOnStandardErrorOnceARun) {
-    const CommandRun run = runCommand({"check", "-j", "2", "-e", "x <= y", "-e", "x < y", "-e",
-                                       "a < b", "-e", "xy <= x", "-e", "ab + a <= b"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "<command line>:2: note: \"<\" is read as less than or equal to, as in the data "
-              "files, not as strictly less than\n"
-              "<command line>:4: note: \"xy\" is one variable, not a meet: the meet is written "
-              "x*y\n"
-              "5 sentences: 0 hold, 5 do not hold, 0 errors\n");
+    // One thread and several write the notes alike.
+    for (const char* jobs : {"1", "2"}) {
+        const CommandRun run = runCommand({"check", "-j", jobs, "-e", "x <= y", "-e", "x < y", "-e",
+                                           "a < b", "-e", "xy <= x", "-e", "ab + a <= b"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "<command line>:2: note: \"<\" is read as less than or equal to, as in the "
+                  "data files, not as strictly less than\n"
+                  "<command line>:4: note: \"xy\" is one variable, not a meet: the meet is "
+                  "written x*y\n"
+                  "5 sentences: 0 hold, 5 do not hold, 0 errors\n")
+            << "-j " << jobs;
+    }
     EXPECT_EQ(runCommand({"check", "-q", "-e", "x < y", "-e", "xy <= x"}).err, "");
     // A data file's "<" is the only sign it has: no note.
     const std::string data =
