@@ -22,6 +22,5 @@ std::string instanceBytes(std::string_view name) {
 LoadedStore::LoadedStore(const std::string& dataFileBytes) {
     resetStore(store);
     allocateTables(store);
-    useDataFile(store, std::make_unique<std::istringstream>(dataFileBytes));
-    readSentenceSections(store);
+    readSentenceOf(store, dataFileBytes);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <ostream>
-#include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -27,12 +26,9 @@ struct CountingSink : std::streambuf {
 std::string instanceBytes(std::string_view name);
 std::string instancePath(std::string_view name);
 
-// A store over a silent console, with its tables, that has read the given data file at level N.
+// A store without a console, with its tables, that has read the given data file at level N.
 struct LoadedStore {
-    CountingSink consoleSink;
-    std::ostream consoleOutput{&consoleSink};
-    std::istringstream consoleInput;
-    ProblemStore store{consoleInput, consoleOutput};
+    ProblemStore store;
 
     explicit LoadedStore(const std::string& dataFileBytes);
 };

@@ -5,14 +5,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <sstream>
 
-#include "base/fatal_report.hpp"
 #include "bench_support.hpp"
-#include "closure/closure_computation.hpp"
-#include "details/details_file.hpp"
-#include "input/data_file_reader.hpp"
+#include "engine/engine.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -27,30 +23,23 @@ int main(int argc, char** argv) {
     std::ostringstream bytes;
     bytes << file.rdbuf();
 
-    CountingSink console;
-    std::ostream consoleOutput(&console);
-    std::istringstream consoleInput;
-    ProblemStore store(consoleInput, consoleOutput);
-    auto details = std::make_unique<CountingSink>();
-    CountingSink& detailsSink = *details;
-    try {
-        resetStore(store);
-        allocateTables(store);
-        store.detailsOn = true;
-        store.allDetails = true;
-        store.detailsFile = std::make_unique<std::ostream>(&detailsSink);
-        useDataFile(store, std::make_unique<std::istringstream>(bytes.str()));
-        readSentenceSections(store);
-        computeClosures(store);
-        bool holds = conclusionHolds(store);
-        writeVerdictCopy(store, holds);
-        std::printf("variables=%d premises=%d passes=%d details_bytes=%lld verdict=%s\n",
-                    store.varCount, store.premiseCount, store.stepCount, detailsSink.bytes,
-                    holds ? "holds" : "fails");
-    } catch (const FatalReport& report) {
-        std::printf("fatal report: %.*s\n", static_cast<int>(report.message.size()),
-                    report.message.view().data());
+    CountingSink detailsSink;
+    std::ostream details(&detailsSink);
+    Workspace workspace;
+    prepareWorkspace(workspace);
+    Keep keep;
+    keep.details = &details;
+    keep.allDetails = true;
+    const Decision decision = decide(workspace, SentenceRecord{bytes.str(), 1, 0}, keep);
+    if (decision.verdict == Verdict::Error) {
+        std::printf("fatal report: %s\n", decision.error.c_str());
         return 1;
     }
+    // The passes as the closure computation counted them; 0 when propagation completed them.
+    const ProblemStore& store = workspace.parts.front()->store;
+    std::printf("variables=%d premises=%d passes=%d details_bytes=%lld verdict=%s\n",
+                decision.variables + decision.auxiliaryVariables, decision.reducedPremises,
+                store.stepCount, detailsSink.bytes,
+                decision.verdict == Verdict::Holds ? "holds" : "fails");
     return 0;
 }

@@ -77,13 +77,13 @@ void checkScanFindsTheRecords(std::string_view bytes, const std::vector<Sentence
     check(found == cut.size());
 }
 
-SentenceChecker& sharedChecker() {
-    static std::unique_ptr<SentenceChecker> checker = [] {
-        auto prepared = std::make_unique<SentenceChecker>();
-        prepareChecker(*prepared);
+Workspace& sharedWorkspace() {
+    static std::unique_ptr<Workspace> workspace = [] {
+        auto prepared = std::make_unique<Workspace>();
+        prepareWorkspace(*prepared);
         return prepared;
     }();
-    return *checker;
+    return *workspace;
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(record.firstLine > lastFirstLine && record.firstLine <= stream.lineNumber);
         lastFirstLine = record.firstLine;
         checkRecordLines(record);
-        const SentenceResult result = decideRecord(sharedChecker(), record, SentenceFiles{});
+        const SentenceResult result = decideRecord(sharedWorkspace(), record, SentenceFiles{});
         if (result.verdict == Verdict::Error) {
             // A Ctrl-Z with text after it is refused before the reader sees the sentence; it may
             // stand in the text above the sentence's name line.

@@ -19,17 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/fatal_report.hpp"
-#include "check/check_hints.hpp"
-#include "check/sentence_check.hpp"
-#include "closure/closure_computation.hpp"
-#include "details/fixed_texts.hpp"
+#include "engine/engine.hpp"
 #include "evidence/coq_certificate.hpp"
 #include "evidence/evidence.hpp"
 #include "evidence/language_decision.hpp"
-#include "input/data_file_reader.hpp"
-#include "input/data_file_stream.hpp"
-#include "input/language_parser.hpp"
 #include "verify/evidence_document.hpp"
 #include "verify/language_evidence_check.hpp"
 #include "verify/verify.hpp"
@@ -114,18 +107,16 @@ struct RecordInput : std::istream {
     TextBuffer buffer;
 };
 
-// The engine's state of the calling thread, made with its first sentence and kept for the next.
-SentenceChecker& threadChecker() {
-    thread_local std::unique_ptr<SentenceChecker> checker;
-    if (!checker) {
-        auto made = std::make_unique<SentenceChecker>();
-        prepareChecker(*made);
-        made->lines = std::make_unique<SentenceLines>();
-        made->closureReasons = std::make_unique<ClosureReasons>();
-        made->reducedTexts = std::make_unique<std::vector<std::string>>();
-        checker = std::move(made);
+// The engine's workspace of the calling thread, made with its first sentence and kept for the
+// next.
+Workspace& threadWorkspace() {
+    thread_local std::unique_ptr<Workspace> workspace;
+    if (!workspace) {
+        auto made = std::make_unique<Workspace>();
+        prepareWorkspace(*made);
+        workspace = std::move(made);
     }
-    return *checker;
+    return *workspace;
 }
 
 // The text's one sentence; a fault in outcome when it holds none or more than one.
@@ -137,6 +128,8 @@ bool onlyRecord(const SentenceInput& input, SentenceRecord& record, Outcome& out
     while (readNextSentence(sentences, next)) {
         if (++count == 1) record = std::move(next);
     }
+    // A text is read as the reader reads it, to its end or its first Ctrl-Z, whatever follows.
+    record.ctrlZLine = 0;
     if (count == 1) return true;
     outcome.kind = OutcomeKind::SentenceFault;
     if (count == 0) {
@@ -160,44 +153,34 @@ std::string refusedByTheTest(const EvidenceSubject&, const nlohmann::json&) {
 
 EvidenceChecker evidenceChecker() { return refuseEvidence ? refusedByTheTest : independentCheck; }
 
-void decideRecordText(SentenceChecker& checker, const SentenceInput& input,
-                      const SentenceRecord& record, Outcome& outcome) {
-    ProblemStore& store = checker.store;
-    // The hooks are set only when the evidence is wanted: keeping reasons costs time.
-    store.sentenceLines = input.evidence ? checker.lines.get() : nullptr;
-    store.closureReasons = input.evidence ? checker.closureReasons.get() : nullptr;
-    store.reducedTexts = input.evidence ? checker.reducedTexts.get() : nullptr;
-    readyForNextSentence(store);
-    outcome.kind = OutcomeKind::InternalFault;
-    try {
-        useDataText(store, record.text);
-        readSentenceSections(store);
-        computeClosures(store);
-    } catch (const FatalReport& report) {
-        const int lineInRecord = std::max(store.dataLineNumber, 1);
+void decideRecordText(const SentenceInput& input, const SentenceRecord& record, Outcome& outcome) {
+    Keep keep;
+    // The material is kept only when the evidence is wanted: keeping reasons costs time.
+    keep.evidence = input.evidence;
+    keep.variableNames = true;
+    Decision decision = decide(threadWorkspace(), record, keep);
+    if (decision.verdict == Verdict::Error) {
+        const FatalReport& report = decision.report.value();
         outcome.kind = report.kind == FatalKind::DataError ? OutcomeKind::SentenceFault
                                                            : OutcomeKind::InternalFault;
-        outcome.message = report.message.view();
-        outcome.line = input.lineOffset + record.firstLine + lineInRecord - 1;
-        outcome.hint = hintFor(record, store, report, lineInRecord);
+        outcome.message = std::move(decision.error);
+        outcome.line = input.lineOffset + decision.errorLine;
+        outcome.hint = std::move(decision.hint);
         if (report.hasLineAbove) outcome.lineText = report.lineAbove.view();
-        useDataFile(store, nullptr);
         return;
     }
-    useDataFile(store, nullptr);
-    const bool holds = conclusionHolds(store);
+    const bool holds = decision.verdict == Verdict::Holds;
     outcome.kind = holds ? OutcomeKind::Holds : OutcomeKind::DoesNotHold;
-    outcome.name = store.sentenceName.view();
-    for (int v = 1; v <= store.userVarCount; ++v) {
-        outcome.variables.emplace_back(store.nameOf(v).view());
-    }
+    outcome.name = std::move(decision.name);
+    outcome.variables = std::move(decision.variableNames);
     if (input.evidence) {
+        DecidedPart& part = *decision.parts.front();
         EvidencePlace place;
         place.dataFile = input.file;
         place.firstLine = input.lineOffset + record.firstLine;
         place.searchLimit = input.searchLimit;
         place.checker = evidenceChecker();
-        const nlohmann::json document = buildEvidence(store, *checker.lines, holds, place);
+        const nlohmann::json document = buildEvidence(part.store, part.lines, holds, place);
         outcome.evidence = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 }
@@ -247,9 +230,8 @@ bool parseOnlyLanguageSentence(const SentenceInput& input, LanguageSentence& sen
     return parseOnlyLanguageSentence(input, line, sentence, outcome);
 }
 
-// A sentence of the language: parsed, translated into the engine's sentences and decided. Without
-// evidence, the engine sentences are decided on the thread's own store, as the check mode does;
-// with it, as the language's in-process decision makes the evidence in the user's words.
+// A sentence of the language: parsed, and decided on the thread's own workspace, as the check
+// mode decides it; with the evidence, in the user's words.
 void decideLanguage(const SentenceInput& input, Outcome& outcome) {
     LanguageLine line;
     LanguageSentence sentence;
@@ -261,38 +243,17 @@ void decideLanguage(const SentenceInput& input, Outcome& outcome) {
         outcome.line = firstLine;
         outcome.lineText = line.text;
     };
-    bool holds = true;
+    LanguageDecision decision = decideLanguageSentence(
+        threadWorkspace(), sentence,
+        LanguagePlace{input.file, firstLine, input.searchLimit, evidenceChecker()}, input.evidence);
+    if (decision.verdict == LanguageVerdict::Error) {
+        sentenceFault(decision.error);
+        return;
+    }
+    const bool holds = decision.verdict == LanguageVerdict::Holds;
     if (input.evidence) {
-        LanguageDecision decision = decideLanguageSentence(
-            sentence, LanguagePlace{input.file, firstLine, input.searchLimit, evidenceChecker()},
-            true);
-        if (decision.verdict == LanguageVerdict::Error) {
-            sentenceFault(decision.error);
-            return;
-        }
-        holds = decision.verdict == LanguageVerdict::Holds;
-        const nlohmann::json& document = decision.evidence;
-        outcome.evidence = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    } else {
-        const LanguageTranslation translation = translateSentence(sentence);
-        if (!translation.limitError.empty()) {
-            sentenceFault(translation.limitError);
-            return;
-        }
-        for (const EngineSentence& engine : translation.sentences) {
-            SentenceInput part{engine.dataFile, input.file, 0, false};
-            Outcome decided;
-            decideRecordText(threadChecker(), part, SentenceRecord{engine.dataFile, 1}, decided);
-            if (decided.kind == OutcomeKind::SentenceFault) {
-                sentenceFault(decided.message);
-                return;
-            }
-            if (decided.kind != OutcomeKind::Holds && decided.kind != OutcomeKind::DoesNotHold) {
-                outcome = std::move(decided);
-                return;
-            }
-            holds = holds && decided.kind == OutcomeKind::Holds;
-        }
+        outcome.evidence =
+            decision.evidence.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     outcome.kind = holds ? OutcomeKind::Holds : OutcomeKind::DoesNotHold;
     outcome.name = languageSentenceName(sentence);
@@ -308,7 +269,7 @@ Outcome decideInput(const SentenceInput& input) noexcept {
         if (readAsLanguage(input)) {
             decideLanguage(input, outcome);
         } else if (onlyRecord(input, record, outcome)) {
-            decideRecordText(threadChecker(), input, record, outcome);
+            decideRecordText(input, record, outcome);
         }
     } catch (const std::bad_alloc&) {
         outcome = Outcome{};
@@ -729,7 +690,7 @@ PYBIND11_MODULE(_core, module) {
                py::arg("prepare"), py::arg("finish"), py::arg("evidence"), py::arg("search_limit"),
                py::arg("jobs"));
     module.attr("default_search_limit") = kDefaultSearchLimit;
-    module.attr("version") = std::string(kProgramVersion);
+    module.attr("version") = std::string(engineVersion());
     module.def("read_records", &readRecords, py::arg("text"));
     module.def("verify", &verifyEvidence, py::arg("text"), py::arg("line_offset"),
                py::arg("reading"), py::arg("evidence"));

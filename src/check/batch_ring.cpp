@@ -38,9 +38,9 @@ void readIntoRing(BatchRing& ring, const CheckOptions& options, std::istream& st
 
 }  // namespace
 
-void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options,
+void decideIntoBatch(TaskBatch& batch, Workspace& workspace, const CheckOptions& options,
                      CheckTask& task) {
-    decideTask(checker, task, options);
+    decideTask(workspace, task, options);
     countResult(batch.tally, task);
     if (!task.result.outputFiles.empty()) {
         batch.staged.push_back(std::move(task.result.outputFiles));
@@ -53,14 +53,14 @@ void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOpti
 namespace {
 
 // Decides every task of a batch and makes its output lines and tally, without the lock.
-void decideBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
+void decideBatch(TaskBatch& batch, Workspace& workspace, const CheckOptions& options) {
     batch.output.clear();
     batch.notes.clear();
     batch.staged.clear();
     batch.tally = Tally{};
     batch.interrupted = false;
     if (batch.isBlock) {
-        decideBlock(batch, checker, options);
+        decideBlock(batch, workspace, options);
         return;
     }
     for (std::size_t i = 0; i < batch.count; ++i) {
@@ -68,11 +68,11 @@ void decideBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions&
             batch.interrupted = true;
             return;
         }
-        decideIntoBatch(batch, checker, options, batch.tasks[i]);
+        decideIntoBatch(batch, workspace, options, batch.tasks[i]);
     }
 }
 
-void decideFromRing(BatchRing& ring, SentenceChecker& checker, const CheckOptions& options) {
+void decideFromRing(BatchRing& ring, Workspace& workspace, const CheckOptions& options) {
     for (;;) {
         std::size_t n = 0;
         {
@@ -87,7 +87,7 @@ void decideFromRing(BatchRing& ring, SentenceChecker& checker, const CheckOption
             // Work is left for another worker that sleeps.
             if (ring.taken < ring.published && ring.workersWaiting > 0) ring.workReady.notify_one();
         }
-        decideBatch(ring.at(n), checker, options);
+        decideBatch(ring.at(n), workspace, options);
         bool wake = false;
         {
             std::lock_guard lock(ring.mutex);
@@ -158,14 +158,14 @@ void writeFromRing(BatchRing& ring, ResultWriter& writer) {
 std::string decideWithJobs(const CheckOptions& options, std::istream& standardInput,
                            ResultWriter& writer) {
     BatchRing ring(kBatchesPerJob * static_cast<std::size_t>(options.jobs));
-    std::vector<std::unique_ptr<SentenceChecker>> checkers;
+    std::vector<std::unique_ptr<Workspace>> workspaces;
     for (int j = 0; j < options.jobs; ++j) {
-        checkers.push_back(std::make_unique<SentenceChecker>());
-        prepareChecker(*checkers.back());
+        workspaces.push_back(std::make_unique<Workspace>());
+        prepareWorkspace(*workspaces.back());
     }
     std::vector<std::thread> workers;
     for (int j = 0; j < options.jobs; ++j) {
-        workers.emplace_back(decideFromRing, std::ref(ring), std::ref(*checkers[j]),
+        workers.emplace_back(decideFromRing, std::ref(ring), std::ref(*workspaces[j]),
                              std::cref(options));
     }
     std::thread reader(readIntoRing, std::ref(ring), std::cref(options), std::ref(standardInput));

@@ -167,9 +167,9 @@ struct BatchSink {
 // sentence by sentence from the start of the block, as the stream alone would cut it.
 void publishBlocks(BatchSink& sink, SentenceStream& stream, std::size_t fileIndex, int number);
 // Cuts a block of a file's bytes into its sentences and decides them.
-void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options);
+void decideBlock(TaskBatch& batch, Workspace& workspace, const CheckOptions& options);
 // Decides one task of a batch into the batch's output lines, notes, files and tally.
-void decideIntoBatch(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options,
+void decideIntoBatch(TaskBatch& batch, Workspace& workspace, const CheckOptions& options,
                      CheckTask& task);
 
 // options.jobs threads decide, one reads and this one writes; empty, or why the reading stopped

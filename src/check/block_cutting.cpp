@@ -141,7 +141,7 @@ void cutSentence(const TaskBatch& batch, const SentenceSpan& span, SentenceRecor
 
 }  // namespace
 
-void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions& options) {
+void decideBlock(TaskBatch& batch, Workspace& workspace, const CheckOptions& options) {
     if (batch.tasks.empty()) batch.tasks.resize(1);
     CheckTask& task = batch.tasks.front();
     for (std::size_t i = 0; i < batch.spans.size(); ++i) {
@@ -153,6 +153,6 @@ void decideBlock(TaskBatch& batch, SentenceChecker& checker, const CheckOptions&
                   batch.blockStart.firstSentence + static_cast<int>(i));
         task.severalInFile = true;
         cutSentence(batch, batch.spans[i], task.record);
-        decideIntoBatch(batch, checker, options, task);
+        decideIntoBatch(batch, workspace, options, task);
     }
 }

@@ -10,23 +10,23 @@ std::string_view inputNameOf(const CheckOptions& options, const CheckTask& task)
 namespace {
 
 // A sentence of the language has no details file: the engine's would show its internal names.
-void decideLanguageTask(CheckTask& task, const CheckOptions& options) {
+void decideLanguageTask(Workspace& workspace, CheckTask& task, const CheckOptions& options) {
     SentenceFiles files;
     if (!options.evidenceDir.empty()) {
         files.evidenceDir = options.evidenceDir;
         files.evidenceStem = stemOfTask(options, task);
         files.searchLimit = options.searchLimit;
     }
-    task.result = decideLanguageLine(task.sentenceLine, inputNameOf(options, task),
+    task.result = decideLanguageLine(workspace, task.sentenceLine, inputNameOf(options, task),
                                      task.record.firstLine, files);
 }
 
 }  // namespace
 
-void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& options) {
+void decideTask(Workspace& workspace, CheckTask& task, const CheckOptions& options) {
     if (task.kind == TaskKind::WholeFile) return;
     if (task.kind == TaskKind::Language) {
-        decideLanguageTask(task, options);
+        decideLanguageTask(workspace, task, options);
         return;
     }
     if (task.kind == TaskKind::NoSentence) {
@@ -48,7 +48,7 @@ void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& o
         files.dataFile = file;
         files.searchLimit = options.searchLimit;
     }
-    task.result = decideRecord(checker, task.record, files);
+    task.result = decideRecord(workspace, task.record, files);
 }
 
 void startTask(CheckTask& task, TaskKind kind, std::size_t fileIndex, int sentenceNumber) {

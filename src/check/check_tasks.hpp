@@ -40,7 +40,7 @@ void startTask(CheckTask& task, TaskKind kind, std::size_t fileIndex, int senten
 void failWholeFile(CheckTask& task, std::string error, int line, std::string hint);
 
 // Decides the task's sentence into its result, with the output files that the options ask for.
-void decideTask(SentenceChecker& checker, CheckTask& task, const CheckOptions& options);
+void decideTask(Workspace& workspace, CheckTask& task, const CheckOptions& options);
 
 // Why a read failed: the system's word for it where the stream buffer gave one.
 std::string readFailureReason(const std::system_error& failure);

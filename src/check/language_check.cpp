@@ -32,8 +32,8 @@ Verdict verdictOf(LanguageVerdict verdict) {
 
 }  // namespace
 
-SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view file, int line,
-                                  const SentenceFiles& files) {
+SentenceResult decideLanguageLine(Workspace& workspace, const LanguageLine& sentence,
+                                  std::string_view file, int line, const SentenceFiles& files) {
     const Clock::time_point start = Clock::now();
     SentenceResult result;
     const LanguageParse parse = parseLanguageSentence(sentence.text);
@@ -49,7 +49,7 @@ SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view
     const bool withEvidence = !files.evidenceDir.empty();
     LanguageDecision decision;
     try {
-        decision = decideLanguageSentence(parse.sentence, place, withEvidence);
+        decision = decideLanguageSentence(workspace, parse.sentence, place, withEvidence);
     } catch (const EvidenceRefused& refused) {
         // The verdict stands, but its evidence is a fault of the program: the run failed.
         decision.name = languageSentenceName(parse.sentence);

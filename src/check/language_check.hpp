@@ -26,8 +26,8 @@ constexpr std::string_view kCommandLineStem = "command-line";
 // Decides one sentence for the check mode; its evidence is written when files.evidenceDir is
 // set. A parse error gives the error's line and column in the file, with the caret lines.
 // file and line are what the evidence names; line is also the line of a -e sentence's error.
-SentenceResult decideLanguageLine(const LanguageLine& sentence, std::string_view file, int line,
-                                  const SentenceFiles& files);
+SentenceResult decideLanguageLine(Workspace& workspace, const LanguageLine& sentence,
+                                  std::string_view file, int line, const SentenceFiles& files);
 
 // Whether a line of the stream marks a data file, read up to that line or to the stream's end;
 // nothing is kept, for a file that is read again from its start. Each byte is looked at once.

@@ -11,7 +11,6 @@
 
 #include "base/fatal_report.hpp"
 #include "base/utf8_text.hpp"
-#include "check/check_hints.hpp"
 #include "check/check_output.hpp"
 #include "check/language_check.hpp"
 #include "check/sentence_check.hpp"
@@ -308,38 +307,31 @@ void askDataFile(QuestionRun& run, std::string_view file, const std::string& tex
     std::istringstream input(text);
     SentenceStream stream{&input};
     SentenceRecord record;
-    SentenceChecker checker;
-    prepareChecker(checker);
-    ProblemStore& store = checker.store;
+    Workspace workspace;
+    prepareWorkspace(workspace);
+    Keep keep;
+    keep.lines = true;
     std::vector<AskedSentence> records;
     while (readNextSentence(stream, record)) {
         AskedSentence asked;
         asked.file = file;
         asked.line = record.firstLine;
-        SentenceLines lines;
-        readyForNextSentence(store);
-        store.sentenceLines = &lines;
         SentenceResult& failure = asked.failure;
-        if (record.ctrlZLine > 0) {
-            failure.error = kCtrlZBeforeTheEnd;
-            failure.errorLine = record.ctrlZLine;
+        const Decision decision = decide(workspace, record, keep);
+        if (decision.verdict == Verdict::Error) {
+            failure.error = decision.error;
+            failure.errorLine = decision.errorLine;
+            failure.hint = decision.hint;
         } else {
             try {
-                useDataText(store, record.text);
-                readSentenceSections(store);
-                asked.name = store.sentenceName.view();
-                asked.sentence = latticeSentenceOf(readSentenceTerms(store, lines));
-            } catch (const FatalReport& report) {
-                const int lineInRecord = std::max(store.dataLineNumber, 1);
-                failure.error = report.message.view();
-                failure.errorLine = record.firstLine + lineInRecord - 1;
-                failure.hint = hintFor(record, store, report, lineInRecord);
+                DecidedPart& part = *decision.parts.front();
+                asked.name = decision.name;
+                asked.sentence = latticeSentenceOf(readSentenceTerms(part.store, part.lines));
             } catch (const std::exception& fault) {
                 failure.error = fault.what();
                 failure.errorLine = record.firstLine;
             }
         }
-        store.sentenceLines = nullptr;
         records.push_back(std::move(asked));
     }
     for (AskedSentence& asked : records) {

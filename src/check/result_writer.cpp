@@ -200,7 +200,7 @@ void writeTask(ResultWriter& writer, CheckTask& task) {
 // One thread: each task is decided and written as soon as it is published.
 struct SequentialSink {
     const CheckOptions& options;             // what to write besides the verdict
-    SentenceChecker& checker;                // the one store
+    Workspace& workspace;                    // the one store
     ResultWriter& writer;                    // where the results go at once
     CheckTask tasks[2];                      // a file's first sentence and the one after it
     const SentenceStream* stream = nullptr;  // the data file being read
@@ -214,7 +214,7 @@ struct SequentialSink {
         for (int i = 0; i < count; ++i) {
             // After an interrupt nothing more is decided or written.
             if (interruptRequested()) return;
-            decideTask(checker, tasks[i], options);
+            decideTask(workspace, tasks[i], options);
             writeTask(writer, tasks[i]);
         }
         // A pipe that has nothing more yet: what is done is shown before waiting for it.
@@ -226,9 +226,9 @@ struct SequentialSink {
 
 std::string decideInOneThread(const CheckOptions& options, std::istream& standardInput,
                               ResultWriter& writer) {
-    auto checker = std::make_unique<SentenceChecker>();
-    prepareChecker(*checker);
-    auto sink = std::make_unique<SequentialSink>(SequentialSink{options, *checker, writer, {}});
+    auto workspace = std::make_unique<Workspace>();
+    prepareWorkspace(*workspace);
+    auto sink = std::make_unique<SequentialSink>(SequentialSink{options, *workspace, writer, {}});
     try {
         produceTasks(options, standardInput, *sink);
     } catch (const std::exception& error) {

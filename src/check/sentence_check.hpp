@@ -1,21 +1,16 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/whole_file.hpp"
+#include "engine/engine.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/evidence_document.hpp"
 #include "input/data_file_stream.hpp"
 #include "input/language_parser.hpp"
 #include "store/problem_store.hpp"
-
-enum class Verdict { Holds, DoesNotHold, Error };
-
-inline constexpr int kPassesNotCounted = -1;
 
 // What became of one sentence.
 struct SentenceResult {
@@ -56,32 +51,7 @@ struct SentenceFiles {
     EvidenceChecker checker = independentCheck;
 };
 
-// Hands the bytes of a string to a stream without copying them.
-struct TextBuffer : std::streambuf {
-    explicit TextBuffer(const std::string& text);
-};
-
-// Takes whatever is written and keeps nothing: the console of a sentence checked from the shell.
-struct DiscardBuffer : std::streambuf {
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-// One store and its tables, used for sentence after sentence by one worker.
-struct SentenceChecker {
-    DiscardBuffer discard;                  // the console's output, dropped
-    std::istringstream noInput;             // the console types nothing
-    std::ostream noOutput{&discard};        // and shows nothing
-    ProblemStore store{noInput, noOutput};  // tables obtained once, by prepareChecker
-    // What the evidence of a verdict is made from, obtained with the first sentence that wants it.
-    std::unique_ptr<SentenceLines> lines;                    // the sentence's lines as read
-    std::unique_ptr<ClosureReasons> closureReasons;          // why members entered closures
-    std::unique_ptr<std::vector<std::string>> reducedTexts;  // text of reduced premise i at i - 1
-};
-
-// Empties the store and obtains its tables; a shortage of memory ends with a fatal report.
-void prepareChecker(SentenceChecker& checker);
-// Reads and decides one sentence with the dialogue's reader and closures; its files wait in the
-// result's outputFiles for their names.
-SentenceResult decideRecord(SentenceChecker& checker, const SentenceRecord& record,
+// Reads and decides one sentence on the worker's workspace; its files wait in the result's
+// outputFiles for their names.
+SentenceResult decideRecord(Workspace& workspace, const SentenceRecord& record,
                             const SentenceFiles& files);

@@ -14,8 +14,8 @@
 
 #include "base/interruptible_input.hpp"
 #include "base/interruption.hpp"
-#include "check/check_hints.hpp"
 #include "check/check_tasks.hpp"
+#include "engine/sentence_hints.hpp"
 
 // Cuts every file into tasks, in order. Sink::slot(k) is the k-th task after those published,
 // to be filled; Sink::publish(n) hands on the next n. The first sentence of a file waits for the

@@ -12,11 +12,11 @@
 
 #include "base/exit_status.hpp"
 #include "base/whole_file.hpp"
-#include "check/check_hints.hpp"
 #include "check/check_output.hpp"
 #include "check/language_check.hpp"
 #include "check/output_names.hpp"
 #include "cli/commands.hpp"
+#include "engine/sentence_hints.hpp"
 #include "evidence/evidence.hpp"
 #include "evidence/evidence_exports.hpp"
 #include "input/data_file_stream.hpp"
@@ -149,31 +149,26 @@ struct Problems {
 
 // The problem of a record of a data file, or its error with the line that the reader stopped at
 // and the hint that the check mode would give.
-void addDataFileProblem(const std::string& file, const SentenceRecord& record, Problems& problems,
-                        std::ostream& err) {
+void addDataFileProblem(Workspace& workspace, const std::string& file, const SentenceRecord& record,
+                        Problems& problems, std::ostream& err) {
+    Keep keep;
+    keep.lines = true;
+    const Decision decision = decide(workspace, record, keep);
     SentenceResult failure;
-    if (record.ctrlZLine > 0) {
-        failure.error = kCtrlZBeforeTheEnd;
-        failure.errorLine = record.ctrlZLine;
-    } else {
-        DecidedSentence decided = decideForEvidence(record.text);
-        if (!decided.report) {
-            try {
-                const SentenceTerms terms = readSentenceTerms(*decided.store, *decided.lines);
-                problems.texts.push_back(
-                    tptpProblem(terms, {decided.lines->name, file, record.firstLine}));
-                return;
-            } catch (const std::logic_error& refusal) {
-                failure.error = refusal.what();
-                failure.errorLine = record.firstLine;
-            }
-        } else {
-            // The record's lines are the file's from its first line on, without a gap.
-            const int lineInRecord = std::max(decided.store->dataLineNumber, 1);
-            failure.error = decided.report->message.view();
-            failure.errorLine = record.firstLine + lineInRecord - 1;
-            failure.hint = hintFor(record, *decided.store, *decided.report, lineInRecord);
+    if (decision.verdict != Verdict::Error) {
+        DecidedPart& part = *decision.parts.front();
+        try {
+            const SentenceTerms terms = readSentenceTerms(part.store, part.lines);
+            problems.texts.push_back(tptpProblem(terms, {part.lines.name, file, record.firstLine}));
+            return;
+        } catch (const std::logic_error& refusal) {
+            failure.error = refusal.what();
+            failure.errorLine = record.firstLine;
         }
+    } else {
+        failure.error = decision.error;
+        failure.errorLine = decision.errorLine;
+        failure.hint = decision.hint;
     }
     writeConvertError(err, file, failure);
     problems.failed = true;
@@ -185,7 +180,11 @@ Problems dataFileProblems(const std::string& file, const std::string& text, std:
     std::istream data(&bytes);
     SentenceStream stream{&data};
     SentenceRecord record;
-    while (readNextSentence(stream, record)) addDataFileProblem(file, record, problems, err);
+    Workspace workspace;
+    prepareWorkspace(workspace);
+    while (readNextSentence(stream, record)) {
+        addDataFileProblem(workspace, file, record, problems, err);
+    }
     if (problems.texts.empty() && !problems.failed && stream.nameLike.lineNumber > 0) {
         SentenceResult missing = convertRefusal("no sentence: \"\\name\" is missing");
         missing.hint = nameHintFor(stream.nameLike);

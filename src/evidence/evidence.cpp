@@ -6,10 +6,8 @@
 #include "base/line_ends.hpp"
 #include "base/utf8_text.hpp"
 #include "base/whole_file.hpp"
-#include "closure/closure_computation.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/derivation.hpp"
-#include "input/data_file_reader.hpp"
 
 namespace {
 
@@ -126,27 +124,16 @@ EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, boo
 
 DecidedSentence decideForEvidence(std::string_view dataFileText) {
     DecidedSentence decided;
-    decided.consoleInput = std::make_unique<std::istringstream>();
-    decided.consoleOutput = std::make_unique<std::ostringstream>();
-    decided.store = std::make_unique<ProblemStore>(*decided.consoleInput, *decided.consoleOutput);
-    decided.lines = std::make_unique<SentenceLines>();
-    decided.reducedTexts = std::make_unique<std::vector<std::string>>();
-    decided.closureReasons = std::make_unique<ClosureReasons>();
+    decided.workspace = std::make_unique<Workspace>();
+    prepareWorkspace(*decided.workspace);
     decided.nameLine = nameLineOf(dataFileText);
-    ProblemStore& store = *decided.store;
-    try {
-        resetStore(store);
-        allocateTables(store);
-        store.sentenceLines = decided.lines.get();
-        store.reducedTexts = decided.reducedTexts.get();
-        store.closureReasons = decided.closureReasons.get();
-        useDataFile(store, std::make_unique<std::istringstream>(std::string(dataFileText)));
-        readSentenceSections(store);
-        computeClosures(store);
-        decided.holds = conclusionHolds(store);
-    } catch (const FatalReport& report) {
-        decided.report = report;
-    }
+    Decision decision =
+        decide(*decided.workspace, SentenceRecord{std::string(dataFileText), 1, 0}, kKeepEvidence);
+    DecidedPart& part = *decided.workspace->parts.front();
+    decided.store = &part.store;
+    decided.lines = &part.lines;
+    decided.report = std::move(decision.report);
+    decided.holds = part.holds;
     return decided;
 }
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/fatal_report.hpp"
 #include "base/whole_file.hpp"
+#include "engine/engine.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/evidence_document.hpp"
 #include "evidence/evidence_files.hpp"
@@ -56,18 +56,16 @@ nlohmann::json buildEvidence(ProblemStore& store, const SentenceLines& lines, bo
 EvidenceFiles writeEvidence(ProblemStore& store, const SentenceLines& lines, bool holds,
                             const EvidencePlace& place);
 
-// One sentence decided in process with every hook that the evidence needs, from the text of a data
-// file (CR LF line ends). The store stays valid as long as this record does.
+// One sentence decided on a workspace of its own with all that its evidence is made from, from the
+// text of a data file (CR LF line ends): for a sentence decided now and then (convert, tests). The
+// store stays valid as long as this record does.
 struct DecidedSentence {
-    std::unique_ptr<std::istringstream> consoleInput;   // empty: nothing is typed
-    std::unique_ptr<std::ostringstream> consoleOutput;  // what the reader wrote
-    std::unique_ptr<ProblemStore> store;                // closures computed unless report is set
-    std::unique_ptr<SentenceLines> lines;               // the sentence's lines as read
-    std::unique_ptr<std::vector<std::string>> reducedTexts;  // text of reduced premise i at i - 1
-    std::unique_ptr<ClosureReasons> closureReasons;          // why each member entered a closure
-    std::optional<FatalReport> report;  // the report that ended the reading, if one did
-    bool holds = false;                 // the verdict; meaningless when report is set
-    int nameLine = 0;                   // line of the \name line in the text, from 1; 0 for none
+    std::unique_ptr<Workspace> workspace;  // the decider's
+    ProblemStore* store = nullptr;         // closures computed unless report is set
+    const SentenceLines* lines = nullptr;  // the sentence's lines as read
+    std::optional<FatalReport> report;     // the report that ended the reading, if one did
+    bool holds = false;                    // the verdict; meaningless when report is set
+    int nameLine = 0;                      // line of the \name line in the text, from 1; 0 for none
 };
 DecidedSentence decideForEvidence(std::string_view dataFileText);
 

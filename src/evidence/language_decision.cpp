@@ -169,13 +169,14 @@ void carrySmallerSizes(EvidenceCountermodel& userModel, const EvidenceCountermod
 }
 
 // The evidence of an engine sentence, in its own names.
-EvidenceDocument engineEvidence(DecidedSentence& part, long searchLimit,
+EvidenceDocument engineEvidence(DecidedPart& part, long searchLimit,
                                 const LatticeSearch* search = nullptr) {
     EvidencePlace place;
-    place.firstLine = part.nameLine;
+    // An engine sentence is a data file of its own, its \name line the first.
+    place.firstLine = 1;
     place.searchLimit = searchLimit;
     place.search = search;
-    return dataFileEvidence(*part.store, *part.lines, part.holds, place);
+    return dataFileEvidence(part.store, part.lines, part.holds, place);
 }
 
 // The smallest countermodel of the failing engine sentences (one, or both inequalities of an
@@ -185,17 +186,17 @@ EvidenceDocument engineEvidence(DecidedSentence& part, long searchLimit,
 // the construction of each failing part is made and the smallest kept. None, with the note that
 // says why, when none gives one.
 void addCountermodel(EvidenceDocument& document, const LanguageSentence& sentence,
-                     const LanguageTranslation& translation, std::vector<DecidedSentence>& parts,
+                     const LanguageTranslation& translation, const std::vector<DecidedPart*>& parts,
                      long searchLimit) {
     std::vector<std::size_t> failing;
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (!parts[k].holds) failing.push_back(k);
+        if (!parts[k]->holds) failing.push_back(k);
     }
     LatticeSearch search;
     if (searchLimit > 0) {
         std::vector<SentenceTerms> terms;
         for (std::size_t k : failing) {
-            terms.push_back(readSentenceTerms(*parts[k].store, *parts[k].lines));
+            terms.push_back(readSentenceTerms(parts[k]->store, parts[k]->lines));
         }
         std::vector<const SentenceTerms*> alternatives;
         for (const SentenceTerms& part : terms) alternatives.push_back(&part);
@@ -204,7 +205,7 @@ void addCountermodel(EvidenceDocument& document, const LanguageSentence& sentenc
     if (search.lattice.size > 0) failing = {failing[search.alternative]};
     std::string note;
     for (std::size_t k : failing) {
-        const EvidenceDocument engine = engineEvidence(parts[k], searchLimit, &search);
+        const EvidenceDocument engine = engineEvidence(*parts[k], searchLimit, &search);
         if (!engine.countermodel) {
             if (note.empty()) note = engine.countermodelNote;
             continue;
@@ -254,39 +255,26 @@ void appendUserDerivation(std::vector<EvidenceStep>& steps, const LanguageSenten
 
 }  // namespace
 
-LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
+LanguageDecision decideLanguageSentence(Workspace& workspace, const LanguageSentence& sentence,
                                         const LanguagePlace& place, bool withEvidence) {
+    const Decision decided = decide(workspace, sentence, withEvidence ? kKeepEvidence : Keep{});
     LanguageDecision decision;
-    decision.name = languageSentenceName(sentence);
+    decision.name = decided.name;
     decision.text = languageSentenceText(sentence);
-    decision.bounded = sentence.bounded;
-    decision.variables = static_cast<int>(sentence.variables.size());
-    const LanguageTranslation translation = translateSentence(sentence);
-    if (!translation.limitError.empty()) {
-        decision.error = translation.limitError;
+    decision.bounded = decided.bounded;
+    decision.variables = decided.variables;
+    if (decided.verdict == Verdict::Error) {
+        decision.error = decided.error;
         return decision;
     }
-    std::vector<DecidedSentence> parts;
-    bool holds = true;
-    for (std::size_t k = 0; k < translation.sentences.size(); ++k) {
-        parts.push_back(decideForEvidence(translation.sentences[k].dataFile));
-        const DecidedSentence& part = parts.back();
-        if (part.report) {
-            decision.error = std::string(part.report->message.view());
-            return decision;
-        }
-        const ProblemStore& store = *part.store;
-        decision.auxiliaryVariables =
-            std::max(decision.auxiliaryVariables, store.varCount - decision.variables);
-        decision.reducedPremises += store.premiseCount;
-        // One part whose passes were not counted leaves the whole uncounted.
-        if (decision.passes >= 0) {
-            decision.passes = store.passesCounted ? decision.passes + store.stepCount : -1;
-        }
-        holds = holds && part.holds;
-    }
+    decision.auxiliaryVariables = decided.auxiliaryVariables;
+    decision.reducedPremises = decided.reducedPremises;
+    decision.passes = decided.passes;
+    const bool holds = decided.verdict == Verdict::Holds;
     decision.verdict = holds ? LanguageVerdict::Holds : LanguageVerdict::DoesNotHold;
     if (!withEvidence) return decision;
+    const LanguageTranslation& translation = decided.translation;
+    const std::vector<DecidedPart*>& parts = decided.parts;
     try {
         EvidenceDocument document;
         document.source = EvidenceSource::Language;
@@ -310,7 +298,7 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 appendUserDerivation(document.derivation, sentence, translation,
                                      translation.sentences[k],
-                                     engineEvidence(parts[k], place.searchLimit).derivation);
+                                     engineEvidence(*parts[k], place.searchLimit).derivation);
             }
         } else {
             addCountermodel(document, sentence, translation, parts, place.searchLimit);
@@ -325,6 +313,13 @@ LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
         decision.error = std::string("no evidence: ") + failure.what();
     }
     return decision;
+}
+
+LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
+                                        const LanguagePlace& place, bool withEvidence) {
+    Workspace workspace;
+    prepareWorkspace(workspace);
+    return decideLanguageSentence(workspace, sentence, place, withEvidence);
 }
 
 LanguageDecision decideLanguageText(std::string_view text, const LanguagePlace& place,

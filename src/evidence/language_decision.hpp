@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/whole_file.hpp"
+#include "engine/engine.hpp"
 #include "evidence/countermodel.hpp"
 #include "evidence/evidence_document.hpp"
 #include "evidence/evidence_files.hpp"
@@ -63,6 +64,11 @@ struct LanguagePlace {
     EvidenceChecker checker = independentCheck;
 };
 
+// Decided on the caller's workspace, which keeps the material of the evidence until it decides
+// again.
+LanguageDecision decideLanguageSentence(Workspace& workspace, const LanguageSentence& sentence,
+                                        const LanguagePlace& place, bool withEvidence);
+// The same and the next on a workspace of their own, for a sentence decided now and then.
 LanguageDecision decideLanguageSentence(const LanguageSentence& sentence,
                                         const LanguagePlace& place = {}, bool withEvidence = true);
 LanguageDecision decideLanguageText(std::string_view text, const LanguagePlace& place = {},

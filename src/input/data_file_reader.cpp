@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ios>
+#include <memory>
 #include <string>
 
 #include "base/fatal_report.hpp"
@@ -285,4 +286,25 @@ void readSentenceSections(ProblemStore& store) {
     if (!line.contains("\\end")) reportDataError("17: \"\\end\" is expected here");
     useDataFile(store, nullptr);
     if (store.allDetails && store.reduceWhileReading) writeAssignment(store);
+}
+
+void readSentenceOf(ProblemStore& store, std::string_view text) {
+    useDataText(store, text);
+    readSentenceSections(store);
+}
+
+bool readSentenceText(std::string_view text, SentenceLines& lines, SentenceReadFault& fault) {
+    auto store = std::make_unique<ProblemStore>();
+    resetStore(*store);
+    allocateTables(*store);
+    store->sentenceLines = &lines;
+    store->reduceWhileReading = false;
+    try {
+        readSentenceOf(*store, text);
+    } catch (const FatalReport& report) {
+        fault.message = report.message.view();
+        fault.dataLine = store->dataLineNumber;
+        return false;
+    }
+    return true;
 }

@@ -462,3 +462,8 @@ bool readNextLanguageLine(LanguageStream& stream, LanguageLine& sentence) {
     }
     return false;
 }
+
+TextBuffer::TextBuffer(const std::string& text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+}

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ inline constexpr std::string_view kCtrlZBeforeTheEnd =
 struct MisspeltLine {
     int lineNumber = 0;  // from 1; 0 for none
     std::string text{};  // as read
+};
+
+// Hands the bytes of a string to a stream without copying them.
+struct TextBuffer : std::streambuf {
+    explicit TextBuffer(const std::string& text);
 };
 
 struct SentenceStream {

@@ -10,23 +10,26 @@ constexpr std::size_t kKeptLineLength = 4096;
 }  // namespace
 
 void Console::writeLine(std::string_view line) {
+    if (output == nullptr) return;
     output->write(line.data(), static_cast<std::streamsize>(line.size()));
     output->write("\r\n", 2);
 }
 
 void Console::writePrompt(std::string_view prompt) {
+    if (output == nullptr) return;
     output->write(prompt.data(), static_cast<std::streamsize>(prompt.size()));
     flush();
 }
 
 void Console::flush() {
+    if (output == nullptr) return;
     output->flush();
     if (!*output) reportDataError("77: the console cannot be written");
 }
 
 std::optional<std::string> Console::readAnswer(std::size_t maxLength) {
     flush();
-    std::streambuf* source = input->rdbuf();
+    std::streambuf* source = input != nullptr ? input->rdbuf() : nullptr;
     if (source == nullptr) return std::nullopt;
     std::string line;
     bool endOfLine = false;
@@ -52,7 +55,7 @@ std::optional<std::string> Console::readAnswer(std::size_t maxLength) {
 
 void Console::waitForEnter() {
     flush();
-    std::streambuf* source = input->rdbuf();
+    std::streambuf* source = input != nullptr ? input->rdbuf() : nullptr;
     if (source == nullptr) return;
     for (;;) {
         int c = source->sbumpc();

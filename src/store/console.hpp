@@ -11,9 +11,10 @@ constexpr char kBell = 7;
 
 // The text console: every line written ends in CR LF, a prompt leaves the cursor on its line, and
 // an answer is one typed line of which only its first characters count.
+// A console without streams writes nothing and reads nothing, as if its input had ended.
 struct Console {
-    std::istream* input;
-    std::ostream* output;
+    std::istream* input;   // nullptr for none
+    std::ostream* output;  // nullptr for none
 
     void writeLine(std::string_view line = {});
     void writePrompt(std::string_view prompt);

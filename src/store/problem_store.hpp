@@ -59,8 +59,11 @@ struct PassState;
 
 // All state of one run. Tables are numbered from 1, as the variables and premises are.
 struct ProblemStore {
+    // The dialogue's store, on its console.
     ProblemStore(std::istream& consoleInput, std::ostream& consoleOutput)
         : console{&consoleInput, &consoleOutput} {}
+    // A store without a console: what would be written to it is not, and nothing is typed.
+    ProblemStore() : console{nullptr, nullptr} {}
 
     // The sentence, reduced.
     std::int16_t premiseCount = 0;           // reduced premises in the premise table, 0..500

@@ -157,25 +157,6 @@ std::string findSentenceOrReadFault(std::istream& data, const json& evidence,
 
 }  // namespace
 
-bool readSentenceText(std::string_view text, SentenceLines& lines, SentenceReadFault& fault) {
-    std::istringstream noInput;
-    std::ostringstream discarded;
-    auto store = std::make_unique<ProblemStore>(noInput, discarded);
-    resetStore(*store);
-    allocateTables(*store);
-    store->sentenceLines = &lines;
-    store->reduceWhileReading = false;
-    useDataFile(*store, std::make_unique<std::istringstream>(std::string(text)));
-    try {
-        readSentenceSections(*store);
-    } catch (const FatalReport& report) {
-        fault.message = report.message.view();
-        fault.dataLine = store->dataLineNumber;
-        return false;
-    }
-    return true;
-}
-
 std::string checkEvidence(const SentenceLines& lines, const json& evidence) {
     std::string fault = checkHeader(lines, evidence);
     if (!fault.empty()) return fault;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "input/data_file_reader.hpp"
 #include "store/problem_store.hpp"
 
 // Checks the evidence against the sentence; empty when it holds, else the first failure, naming
@@ -30,14 +31,3 @@ std::string checkEvidence(const SentenceLines& lines, const nlohmann::json& evid
 // sentence whose terms the checker reads, else why it cannot be checked.
 std::string readEvidenceSentence(std::istream& data, const nlohmann::json& evidence,
                                  SentenceLines& lines);
-
-// What the reader reported of a data file's text that is no sentence.
-struct SentenceReadFault {
-    std::string message;  // the numbered report
-    int dataLine = 0;     // the line of the text read last, from 1; 0 when none was read
-};
-
-// Reads the one sentence of a data file's text with the program's own reader, which checks the
-// sections, the variables and every premise and conclusion line; nothing is reduced. False with
-// the fault when the reader refuses it. Line numbers in lines count from the text's first line.
-bool readSentenceText(std::string_view text, SentenceLines& lines, SentenceReadFault& fault);

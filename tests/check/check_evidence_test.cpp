@@ -272,15 +272,15 @@ TEST(CheckEvidence, EveryProducerAsksTheIndependentCheckerFirst) {
             files.checker = refuseEvidence;
         }
         std::vector<SentenceResult> results;
-        SentenceChecker checker;
-        prepareChecker(checker);
+        Workspace checker;
+        prepareWorkspace(checker);
         for (const std::string& text : {joinBound, modularLaw}) {
             results.push_back(decideRecord(checker, SentenceRecord{text, 1}, files));
         }
         for (const char* text : {"a <= c, b <= c => a + b <= c", "a <= c => (a+b)*c <= a + b*c"}) {
             LanguageLine line;
             line.text = text;
-            results.push_back(decideLanguageLine(line, "laws.txt", 1, files));
+            results.push_back(decideLanguageLine(checker, line, "laws.txt", 1, files));
         }
         for (std::size_t i = 0; i < results.size(); ++i) {
             SCOPED_TRACE("sentence " + std::to_string(i) + (refusing ? ", refused" : ""));

@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "base/fatal_report.hpp"
-#include "closure/closure_computation.hpp"
-#include "input/data_file_reader.hpp"
+#include "engine/engine.hpp"
 #include "support/run_harness.hpp"
 
 enum class TermKind { Variable, Meet, Join };
@@ -122,19 +121,12 @@ struct ProgramDecision {
     bool holds = false;
 };
 
+// One workspace decides them all, as a worker of the check mode does.
 inline ProgramDecision decideByProgram(const std::string& dataFile) {
-    StoreFixture fixture;
-    ProblemStore& store = fixture.store;
-    useDataFile(store, std::make_unique<std::istringstream>(dataFile));
-    ProgramDecision decision;
-    decision.report = fatalReportOf([&] {
-        readSentenceSections(store);
-        computeClosures(store);
-    });
-    if (!decision.report) {
-        decision.holds = store.closureOf(store.conclusionLeft).contains(store.conclusionRight);
-    }
-    return decision;
+    thread_local Workspace workspace;
+    if (workspace.parts.empty()) prepareWorkspace(workspace);
+    Decision decided = decide(workspace, SentenceRecord{dataFile, 1, 0});
+    return ProgramDecision{std::move(decided.report), decided.verdict == Verdict::Holds};
 }
 
 // A sentence whose reduction yields no reduced premise: no premises, a variable on either side.

@@ -1,4 +1,4 @@
-#include "check/check_hints.hpp"
+#include "engine/sentence_hints.hpp"
 
 #include <algorithm>
 #include <array>
