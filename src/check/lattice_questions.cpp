@@ -46,7 +46,10 @@ struct QuestionRun {
     const CheckOptions* options = nullptr;
     const LatticeQuestions* questions = nullptr;
     std::vector<GivenLattice> given;        // --in
-    std::vector<FiniteLattice> candidates;  // --countermodels, or the modular ones for --class
+    std::vector<FiniteLattice> candidates;  // --countermodels: every lattice of 2 to N elements
+    // The modular lattices, listed size by size as far as a sentence needs them.
+    std::vector<FiniteLattice> latticesOfLastSize;          // all lattices of the largest size
+    std::vector<std::vector<FiniteLattice>> modularBySize;  // [n]: the modular ones of n elements
     std::ostream* out = nullptr;
     bool someFail = false;       // a sentence does not hold somewhere it was asked about
     bool someUndecided = false;  // a sentence was not read, or a decision reached its limit
@@ -238,26 +241,48 @@ void answerDistributive(QuestionRun& run, const AskedSentence& asked) {
                                          assignmentText(asked.sentence, decision.elementOf) + ")"));
 }
 
+// The modular lattices of n elements, the sizes up to n listed once for the run.
+const std::vector<FiniteLattice>& modularLattices(QuestionRun& run, int n) {
+    while (static_cast<int>(run.modularBySize.size()) <= n) {
+        const int size = static_cast<int>(run.modularBySize.size());
+        if (size <= 1) {
+            run.latticesOfLastSize = {emptyLattice(1)};
+            run.modularBySize.push_back(size == 0 ? std::vector<FiniteLattice>{}
+                                                  : run.latticesOfLastSize);
+            continue;
+        }
+        run.latticesOfLastSize = latticesOneLarger(run.latticesOfLastSize);
+        std::vector<FiniteLattice> modular;
+        for (const FiniteLattice& lattice : run.latticesOfLastSize) {
+            if (isModular(lattice)) modular.push_back(lattice);
+        }
+        run.modularBySize.push_back(std::move(modular));
+    }
+    return run.modularBySize[static_cast<std::size_t>(n)];
+}
+
 void answerModular(QuestionRun& run, const AskedSentence& asked) {
-    // The first countermodel is the smallest: the candidates come by size.
+    // The first countermodel is the smallest: the sizes are tried in turn.
     std::optional<FoundCountermodel> found;
-    for (const FiniteLattice& lattice : run.candidates) {
-        SentenceInLattice decided = decideInLattice(asked.sentence, lattice);
-        run.someUndecided = run.someUndecided || decided.verdict == LatticeVerdict::Undecided;
-        if (decided.verdict != LatticeVerdict::Fails) continue;
-        found =
-            FoundCountermodel{lattice, std::move(decided.elementOf), decided.failingAlternative};
-        break;
+    for (int n = 2; n <= run.questions->modularUpTo && !found; ++n) {
+        for (const FiniteLattice& lattice : modularLattices(run, n)) {
+            SentenceInLattice decided = decideInLattice(asked.sentence, lattice);
+            run.someUndecided = run.someUndecided || decided.verdict == LatticeVerdict::Undecided;
+            if (decided.verdict != LatticeVerdict::Fails) continue;
+            found = FoundCountermodel{lattice, std::move(decided.elementOf),
+                                      decided.failingAlternative};
+            break;
+        }
     }
     run.someFail = run.someFail || found;
-    const std::string bound = std::to_string(kModularSearchMaxSize);
+    const std::string bound = std::to_string(run.questions->modularUpTo);
     const char* const undecidable =
         "whether a sentence holds in all modular lattices is undecidable in general";
     if (jsonl(run)) {
         Json line = placeJson(asked);
         line["class"] = "modular";
         line["verdict"] = found ? "does not hold" : "no countermodel up to " + bound + " elements";
-        line["searched_up_to"] = kModularSearchMaxSize;
+        line["searched_up_to"] = run.questions->modularUpTo;
         line["countermodel"] = found ? countermodelJson(asked.sentence, *found) : Json(nullptr);
         if (!found) line["note"] = undecidable;
         writeJson(run, line);
@@ -409,17 +434,14 @@ bool readGivenLattices(QuestionRun& run, std::ostream& err) {
     return true;
 }
 
-// The lattices that every sentence is tried in, listed once: all of 2 to N elements, or the
-// modular ones of up to the search bound.
+// The lattices that every sentence is tried in for --countermodels, listed once.
 void listCandidates(QuestionRun& run) {
-    const bool modular = run.questions->latticeClass == "modular";
-    if (!modular && run.questions->countermodelsUpTo == 0) return;
-    const int upTo = modular ? kModularSearchMaxSize : run.questions->countermodelsUpTo;
+    const int upTo = run.questions->countermodelsUpTo;
+    if (upTo == 0) return;
     std::vector<std::vector<FiniteLattice>> bySize = latticesBySize(upTo);
     for (int n = 2; n <= upTo; ++n) {
-        for (FiniteLattice& lattice : bySize[static_cast<std::size_t>(n)]) {
-            if (!modular || isModular(lattice)) run.candidates.push_back(std::move(lattice));
-        }
+        for (FiniteLattice& lattice : bySize[static_cast<std::size_t>(n)])
+            run.candidates.push_back(std::move(lattice));
     }
 }
 

@@ -23,6 +23,7 @@ struct LatticeQuestions {
     std::vector<std::string> lattices;  // --in: names or JSON files, in order; empty when not asked
     int countermodelsUpTo = 0;          // --countermodels: 2..12; 0 when not asked
     std::string latticeClass;           // --class: "distributive" or "modular"; empty when not
+    int modularUpTo = kModularSearchMaxSize;  // the modular search's bound, 2..12
 };
 
 bool asksAboutLattices(const LatticeQuestions& questions);

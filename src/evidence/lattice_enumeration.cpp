@@ -243,30 +243,37 @@ FiniteLattice latticeOfUpSets(const std::vector<std::uint64_t>& upSets) {
     return lattice;
 }
 
+std::vector<FiniteLattice> latticesOneLarger(const std::vector<FiniteLattice>& lattices) {
+    std::set<std::vector<UpSet>> forms;
+    for (const FiniteLattice& smaller : lattices) {
+        if (smaller.size + 1 > kEnumerationMaxSize)
+            throw std::invalid_argument("the lattices are enumerated up to 13 elements");
+        if (smaller.size == 1) {
+            forms.insert(std::vector<UpSet>{3, 2});
+            continue;
+        }
+        AtomAddition step;
+        step.up = upSetsOf(smaller);
+        step.lattice = smaller;
+        step.forms = &forms;
+        // The greatest element lies above every atom.
+        const int top = smaller.size - 1;
+        chooseUpSet(step, top - 1, UpSet{1} << top);
+    }
+    std::vector<FiniteLattice> larger;
+    for (const std::vector<UpSet>& form : forms) larger.push_back(latticeOfUpSets(form));
+    return larger;
+}
+
 std::vector<std::vector<FiniteLattice>> latticesBySize(int maxSize) {
     if (maxSize > kEnumerationMaxSize)
         throw std::invalid_argument("the lattices are enumerated up to 13 elements");
     std::vector<std::vector<FiniteLattice>> bySize(static_cast<std::size_t>(std::max(maxSize, 0)) +
                                                    1);
-    std::vector<std::vector<UpSet>> previous;  // the forms of the size before
     for (int n = 1; n <= maxSize; ++n) {
-        std::set<std::vector<UpSet>> forms;
-        if (n <= 2) {
-            forms.insert(n == 1 ? std::vector<UpSet>{1} : std::vector<UpSet>{3, 2});
-        } else {
-            for (const std::vector<UpSet>& smaller : previous) {
-                AtomAddition step;
-                step.up = smaller;
-                step.lattice = latticeOfUpSets(smaller);
-                step.forms = &forms;
-                // The greatest element lies above every atom.
-                const int top = n - 2;
-                chooseUpSet(step, top - 1, UpSet{1} << top);
-            }
-        }
-        previous.assign(forms.begin(), forms.end());
-        for (const std::vector<UpSet>& form : previous)
-            bySize[static_cast<std::size_t>(n)].push_back(latticeOfUpSets(form));
+        bySize[static_cast<std::size_t>(n)] =
+            n == 1 ? std::vector<FiniteLattice>{emptyLattice(1)}
+                   : latticesOneLarger(bySize[static_cast<std::size_t>(n - 1)]);
     }
     return bySize;
 }

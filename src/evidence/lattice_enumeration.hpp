@@ -36,3 +36,8 @@ FiniteLattice latticeOfUpSets(const std::vector<std::uint64_t>& upSets);
 // 37622, 262776, 2018305 for 1 to 13 elements. Each size takes about eight times the one before:
 // on one core all up to 10 elements take 0.04 s, 11 0.3 s, 12 2.3 s, and 13 23 s and 2 GB.
 std::vector<std::vector<FiniteLattice>> latticesBySize(int maxSize);
+
+// The lattices of one element more than the given ones, one of each isomorphism class, in the
+// order of their canonical forms and numbered by them, when the given ones are all the lattices of
+// one size, each numbered along a linear extension with 0 the least.
+std::vector<FiniteLattice> latticesOneLarger(const std::vector<FiniteLattice>& lattices);

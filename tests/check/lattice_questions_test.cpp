@@ -152,15 +152,45 @@ TEST(LatticeQuestions, OverDistributiveAndModularLattices) {
               "<command line>:2: does not hold over distributive lattices, in 2 (x = 1, y = 0, "
               "z = 0): x*y <= z => x <= z\n");
 
-    const CommandRun modular =
-        runCommand({"check", "-e", kDistributive, "-e", kModular, "--class", "modular"});
+    const CommandRun modular = runCommand(
+        {"check", "-e", kDistributive, "-e", "x*y = 0 => x*(y+z) = x*z", "--class", "modular"});
     EXPECT_EQ(modular.status, kSomeDoNotHold);
     EXPECT_EQ(modular.out,
               "<command line>:1: does not hold over modular lattices, in M3 (x = 1, y = 2, z = 3): "
               "x*(y + z) <= x*y + x*z\n"
-              "<command line>:2: no modular lattice of up to 12 elements refutes it (whether a "
+              "<command line>:2: does not hold over modular lattices, in M3 (x = 1, y = 2, z = 3): "
+              "x*y = 0 => x*(y + z) = x*z\n");
+
+    // The modular law holds in every modular lattice; searched up to 8 elements here, 12 by
+    // the command line. Six pairwise complements are first found in M:6, of 8 elements.
+    std::string sixComplements;
+    for (char x = 'a'; x <= 'f'; ++x) {
+        for (char y = static_cast<char>(x + 1); y <= 'f'; ++y) {
+            sixComplements += std::string(1, x) + "*" + y + " = 0, " + x + "+" + y + " = 1, ";
+        }
+    }
+    sixComplements.replace(sixComplements.size() - 2, 2, " => a = b");
+    CheckOptions options;
+    options.sentences = {kModular, kDistributive, sixComplements};
+    LatticeQuestions questions;
+    questions.latticeClass = "modular";
+    questions.modularUpTo = 8;
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runLatticeQuestions(options, questions, in, out, err), kSomeDoNotHold);
+    EXPECT_EQ(out.str(),
+              "<command line>:1: no modular lattice of up to 8 elements refutes it (whether a "
               "sentence holds in all modular lattices is undecidable in general): x <= z => x + "
-              "y*z = (x + y)*z\n");
+              "y*z = (x + y)*z\n"
+              "<command line>:2: does not hold over modular lattices, in M3 (x = 1, y = 2, z = 3): "
+              "x*(y + z) <= x*y + x*z\n"
+              "<command line>:3: does not hold over modular lattices, in M:6 (a = 1, b = 2, c = 3, "
+              "d = 4, e = 5, f = 6): a*b = 0, a + b = 1, a*c = 0, a + c = 1, a*d = 0, a + d = 1, "
+              "a*e = 0, a + e = 1, a*f = 0, a + f = 1, b*c = 0, b + c = 1, b*d = 0, b + d = 1, "
+              "b*e = 0, b + e = 1, b*f = 0, b + f = 1, c*d = 0, c + d = 1, c*e = 0, c + e = 1, "
+              "c*f = 0, c + f = 1, d*e = 0, d + e = 1, d*f = 0, d + f = 1, e*f = 0, e + f = 1 => a "
+              "= b\n");
 }
 
 // A file or sentence that cannot be read gets the line that check gives it without the questions.
