@@ -76,21 +76,41 @@ std::string texCharacter(std::string_view character) {
     return text;
 }
 
+// The text that stands for an ASCII character in LaTeX's text mode, or nothing for one that
+// stands for itself.
+std::string_view texEscape(char c) {
+    switch (c) {
+        case '\\':
+            return "\\textbackslash{}";
+        case '{':
+            return "\\{";
+        case '}':
+            return "\\}";
+        case '$':
+            return "\\$";
+        case '&':
+            return "\\&";
+        case '#':
+            return "\\#";
+        case '%':
+            return "\\%";
+        case '_':
+            return "\\_";
+        case '^':
+            return "\\textasciicircum{}";
+        case '~':
+            return "\\textasciitilde{}";
+        case '\r':
+        case '\n':
+            return " ";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 std::string texText(const std::string& text) {
-    static const std::map<char, std::string> escapes = {{'\\', "\\textbackslash{}"},
-                                                        {'{', "\\{"},
-                                                        {'}', "\\}"},
-                                                        {'$', "\\$"},
-                                                        {'&', "\\&"},
-                                                        {'#', "\\#"},
-                                                        {'%', "\\%"},
-                                                        {'_', "\\_"},
-                                                        {'^', "\\textasciicircum{}"},
-                                                        {'~', "\\textasciitilde{}"},
-                                                        {'\r', " "},
-                                                        {'\n', " "}};
     // The signs that a sentence of the language may be written with, which LaTeX's text mode
     // has no glyph for: a name or a sentence's text holding one would stop the document.
     static const std::pair<std::string_view, std::string_view> signs[] = {
@@ -115,7 +135,18 @@ std::string texText(const std::string& text) {
         {"\xE2\x8A\xA4", "$\\top$"},
         {"\xE2\x88\x80", "$\\forall$"}};
     std::string result;
+    result.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
+        // Every sign starts with a byte past ASCII, and only ASCII characters are escaped.
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            const std::string_view escape = texEscape(text[at]);
+            if (escape.empty()) {
+                result += text[at];
+            } else {
+                result += escape;
+            }
+            continue;
+        }
         bool sign = false;
         for (const auto& [utf8, command] : signs) {
             if (std::string_view(text).substr(at, utf8.size()) == utf8) {
@@ -134,8 +165,7 @@ std::string texText(const std::string& text) {
             at += length - 1;
             continue;
         }
-        auto found = escapes.find(text[at]);
-        result += found == escapes.end() ? std::string(1, text[at]) : found->second;
+        result += text[at];
     }
     return result;
 }

@@ -1,27 +1,30 @@
 #include "evidence/evidence_terms.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 
 namespace {
 
 std::string keyOf(TreeKind kind, std::string_view name, const std::vector<int>& operands) {
-    std::string key(1, kind == TreeKind::Variable ? 'v' : kind == TreeKind::Meet ? '*' : '+');
+    std::string key;
+    key += kind == TreeKind::Variable ? 'v' : kind == TreeKind::Meet ? '*' : '+';
     key += name;
     for (int operand : operands) {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, operand).ptr;
         key += ',';
-        key += std::to_string(operand);
+        key.append(digits, end);
     }
     return key;
 }
 
 int intern(TermPool& pool, TermNode node) {
-    std::string key = keyOf(node.kind, node.name, node.operands);
-    auto found = pool.index.find(key);
-    if (found != pool.index.end()) return found->second;
-    int number = static_cast<int>(pool.nodes.size());
+    const int number = static_cast<int>(pool.nodes.size());
+    auto [entry, isNew] =
+        pool.index.try_emplace(keyOf(node.kind, node.name, node.operands), number);
+    if (!isNew) return entry->second;
     pool.nodes.push_back(std::move(node));
-    pool.index.emplace(std::move(key), number);
     return number;
 }
 
@@ -103,19 +106,23 @@ int parseTerm(TermPool& pool, std::string_view text) { return parseRange(pool, t
 int substituteTerms(TermPool& pool, int term,
                     const std::unordered_map<std::string, int>& substitutes) {
     // Subterms come before the terms they build, so one forward walk sees every operand replaced.
-    std::unordered_map<int, int> replaced;
+    std::vector<int> replaced(static_cast<std::size_t>(term) + 1, -1);
     for (int t : subtermsOf(pool, term)) {
-        const TermNode node = pool.nodes[static_cast<std::size_t>(t)];
-        if (node.kind == TreeKind::Variable) {
-            auto found = substitutes.find(node.name);
-            replaced[t] = found == substitutes.end() ? t : found->second;
+        const std::size_t at = static_cast<std::size_t>(t);
+        // compoundTerm may grow the pool: the node is read before it is called.
+        if (pool.nodes[at].kind == TreeKind::Variable) {
+            auto found = substitutes.find(pool.nodes[at].name);
+            replaced[at] = found == substitutes.end() ? t : found->second;
             continue;
         }
+        const TreeKind kind = pool.nodes[at].kind;
         std::vector<int> operands;
-        for (int operand : node.operands) operands.push_back(replaced.at(operand));
-        replaced[t] = compoundTerm(pool, node.kind, std::move(operands));
+        operands.reserve(pool.nodes[at].operands.size());
+        for (int operand : pool.nodes[at].operands)
+            operands.push_back(replaced[static_cast<std::size_t>(operand)]);
+        replaced[at] = compoundTerm(pool, kind, std::move(operands));
     }
-    return replaced.at(term);
+    return replaced[static_cast<std::size_t>(term)];
 }
 
 std::string termText(const TermPool& pool, int term) {
