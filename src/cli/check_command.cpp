@@ -83,6 +83,8 @@ void addCheckOptions(CLI::App* check, CheckArguments& arguments) {
                          "M3, M:N, N5, products such as chain:2xchain:3, or JSON files of "
                          "lattices; comma-separated or repeated")
             ->delimiter(',')
+            ->expected(1)
+            ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     CLI::Option* countermodels =
         check

@@ -41,6 +41,16 @@ TEST(LatticeQuestions, InGivenLatticesOneLineEachInOrder) {
     const CommandRun holding =
         runCommand({"check", "-e", kModular, "--in", "M3,2^3,chain:2xchain:3"});
     EXPECT_EQ(holding.status, kAllHold);
+
+    // --in takes one argument each time it is given, so the files may follow it, as the synopsis
+    // writes them; a second word after it is a file, not a lattice.
+    const CommandRun filesAfter = runCommand({"check", "--in", "N5", "-"}, std::string(kModular));
+    EXPECT_EQ(filesAfter.status, kSomeDoNotHold);
+    EXPECT_EQ(filesAfter.out,
+              "-: does not hold in N5 (x = 1, z = 2, y = 3): x <= z => x + y*z = (x + y)*z\n");
+    const CommandRun twoWords = runCommand({"check", "--in", "N5", "M3", "-"}, "x <= x\n");
+    EXPECT_EQ(twoWords.status, kNotDecided);
+    EXPECT_NE(twoWords.out.find("M3: error: cannot read the file"), std::string::npos);
 }
 
 // The jsonl record names its lattice; a lattice from a file is named as given and by what it is
