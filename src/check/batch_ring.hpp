@@ -23,8 +23,7 @@ constexpr std::size_t kBatchSentences = 64;
 // time, and the ring holds a few megabytes at most.
 constexpr std::size_t kBatchBytes = 1 << 16;
 // Batches in the ring per job: a worker that the machine's other work holds up with a batch stops
-// the writing, not the others, until they have decided this many (30% faster on a loaded machine
-// than 4 a job, paired runs of -j 4 to -j 15).
+// the writing, not the others, until they have decided this many.
 constexpr std::size_t kBatchesPerJob = 16;
 
 // A block of a file's bytes ends before the first sentence past this many bytes: its sentences

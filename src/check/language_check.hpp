@@ -3,7 +3,7 @@
 // Sentences of the language in the check mode, and telling a sentence file from a data file.
 //
 // A FILE argument of check is read until one of its lines marks it as a data file (a "\name"
-// line or another section keyword); such a file is read on as a data file, exactly as before. A
+// line or another section keyword); such a file is read on as a data file. A
 // file without one is a sentence file: one sentence a line. Sentences given with -e are named
 // "<command line>" in results and errors, the line being the number of the -e, from 1.
 

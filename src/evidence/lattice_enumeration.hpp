@@ -33,8 +33,7 @@ FiniteLattice latticeOfUpSets(const std::vector<std::uint64_t>& upSets);
 // The lattices of 1 to maxSize elements (at most kEnumerationMaxSize), one of each isomorphism
 // class: bySize[n] holds those of n elements in the order of their canonical forms, each numbered
 // by its form, and bySize[0] is empty. The counts are 1, 1, 1, 2, 5, 15, 53, 222, 1078, 5994,
-// 37622, 262776, 2018305 for 1 to 13 elements. Each size takes about eight times the one before:
-// on one core all up to 10 elements take 0.04 s, 11 0.3 s, 12 2.3 s, and 13 23 s and 2 GB.
+// 37622, 262776, 2018305 for 1 to 13 elements. Each size takes about eight times the one before.
 std::vector<std::vector<FiniteLattice>> latticesBySize(int maxSize);
 
 // The lattices of one element more than the given ones, one of each isomorphism class, in the

@@ -9,8 +9,7 @@
 // order. A premise is evaluated as soon as its last variable has an element, and a failing premise
 // cuts off every assignment that extends the partial one; the conclusion likewise, where a holding
 // conclusion cuts them off. The work is at most n^v partial assignments for n elements and v
-// variables, each costing a few table look-ups per operator: some 25 million a second for a
-// sentence of twenty operators, so that up to about 10^8 of them it is practical.
+// variables, each costing a few table look-ups per operator.
 
 #include <string>
 #include <vector>

@@ -50,11 +50,10 @@ std::string lineAndColumn(const std::string& text, std::size_t at) {
 
 // Why the shape of the text is refused before the parser builds anything, or empty: objects and
 // arrays nested deeper than kMaxEvidenceNesting (the parser's own stack and the one of the key
-// watch grow with every open level), more than kMaxEvidenceContainers of them (each takes some 60
-// bytes parsed, twenty times the text of an empty one), or more than kMaxEvidenceValues values
-// (16 bytes each, eight times the text of a 0 in a list). A value but the first of each object or
-// array follows a comma, so the commas and the containers count the values. Brackets and commas
-// inside strings do not count.
+// watch grow with every open level), more than kMaxEvidenceContainers of them, or more than
+// kMaxEvidenceValues values: parsed, each takes many times the bytes of its text. A value but the
+// first of each object or array follows a comma, so the commas and the containers count the values.
+// Brackets and commas inside strings do not count.
 std::string shapeFault(const std::string& text) {
     int depth = 0;
     std::size_t containers = 0;

@@ -4,11 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-// Bounds on what is read at all, far above any evidence that check writes (a countermodel of the
-// largest size, its two tables pretty-printed, takes 26 MiB; the deepest value lies four levels
-// down; a pretty-printed object or array takes a dozen bytes or more, any other value eight or
-// more): the parsed document takes several times the bytes of its text, and every open level
-// more.
+// Bounds on what is read at all, far above any evidence that check writes (the deepest value lies
+// four levels down): the parsed document takes several times the bytes of its text, and every open
+// level more.
 constexpr std::size_t kMaxEvidenceBytes = std::size_t{64} << 20;
 constexpr int kMaxEvidenceNesting = 64;
 constexpr std::size_t kMaxEvidenceContainers = std::size_t{1} << 21;  // objects and arrays
