@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "verify/evidence_document.hpp"
+
 namespace {
 
 using Word = std::uint64_t;
@@ -513,8 +515,13 @@ FiniteLattice latticeOfFile(const std::filesystem::path& file) {
     if (!in) throw std::invalid_argument(file.string() + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    nlohmann::json value = nlohmann::json::parse(text.str(), nullptr, false);
-    if (value.is_discarded()) throw std::invalid_argument(file.string() + ": not JSON");
+    // Read as verify reads evidence: a key given twice would leave it open which lattice is meant.
+    nlohmann::json value;
+    if (std::string fault = readEvidenceDocument(text.str(), value); !fault.empty()) {
+        const std::string forVerify = "not JSON for verify: ";
+        if (fault.rfind(forVerify, 0) == 0) fault = "not JSON: " + fault.substr(forVerify.size());
+        throw std::invalid_argument(file.string() + ": " + fault);
+    }
     try {
         return latticeOfJson(value);
     } catch (const std::invalid_argument& fault) {

@@ -92,6 +92,15 @@ TEST(LatticeQuestions, ALatticeThatIsNoneIsRefusedWithItsFault) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "lattice-horn check: --in: " + vee +
                            ": the covers give 1 and 2 no join: they have no upper bound\n");
+    // A key given twice is refused, as verify refuses it: which of the two was meant is unknown.
+    const std::string twice = (scratch.path / "twice.json").string();
+    std::ofstream(twice) << R"({"elements": 2, "covers": [[0,1]], "elements": 3})";
+    const CommandRun repeated = runCommand({"check", "-e", "x <= y", "--in", twice});
+    EXPECT_EQ(repeated.status, kUsageError);
+    EXPECT_EQ(repeated.out, "");
+    EXPECT_EQ(repeated.err,
+              "lattice-horn check: --in: " + twice +
+                  ": not JSON: the key \"elements\" is given twice in the document's top level\n");
     const CommandRun unknown = runCommand({"check", "-e", kDistributive, "--in", "N6"});
     EXPECT_EQ(unknown.status, kUsageError);
     EXPECT_NE(unknown.err.find("\"N6\" is neither a known lattice nor a file"), std::string::npos);
