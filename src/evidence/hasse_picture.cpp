@@ -71,49 +71,6 @@ std::string firstLineOf(std::string text) {
 
 }  // namespace
 
-std::vector<int> elementHeights(const FiniteLattice& lattice) {
-    // The covers come by their upper element, and the numbering is a linear extension: every
-    // lower cover's height is final before it is used.
-    std::vector<int> height(static_cast<std::size_t>(lattice.size), 0);
-    for (auto [i, j] : coveringPairs(lattice)) {
-        height[static_cast<std::size_t>(j)] =
-            std::max(height[static_cast<std::size_t>(j)], height[static_cast<std::size_t>(i)] + 1);
-    }
-    return height;
-}
-
-std::vector<int> elementLevels(const FiniteLattice& lattice) {
-    const int n = lattice.size;
-    const std::vector<int> height = elementHeights(lattice);
-    // The longest chain from each element up to the greatest one: from the top down, every
-    // upper cover comes later in the numbering.
-    const std::vector<std::pair<int, int>> covers = coveringPairs(lattice);
-    std::vector<std::vector<int>> upperCovers(static_cast<std::size_t>(n));
-    for (auto [lower, upper] : covers)
-        upperCovers[static_cast<std::size_t>(lower)].push_back(upper);
-    std::vector<int> depth(static_cast<std::size_t>(n), 0);
-    for (int e = n - 1; e >= 0; --e) {
-        for (int upper : upperCovers[static_cast<std::size_t>(e)]) {
-            depth[static_cast<std::size_t>(e)] = std::max(
-                depth[static_cast<std::size_t>(e)], depth[static_cast<std::size_t>(upper)] + 1);
-        }
-    }
-    const int top = height[static_cast<std::size_t>(n - 1)];
-    std::vector<int> level(static_cast<std::size_t>(n), 0);
-    for (int e = 0; e < n; ++e) {
-        const int up = height[static_cast<std::size_t>(e)];
-        const int down = depth[static_cast<std::size_t>(e)];
-        level[static_cast<std::size_t>(e)] =
-            up + down == 0 ? 0 : (4 * top * up + up + down) / (2 * (up + down));
-    }
-    // Rounding must not bring an element level with or below one that it covers.
-    for (auto [lower, upper] : covers) {
-        level[static_cast<std::size_t>(upper)] = std::max(
-            level[static_cast<std::size_t>(upper)], level[static_cast<std::size_t>(lower)] + 1);
-    }
-    return level;
-}
-
 std::vector<std::string> labelLines(const std::vector<std::string>& names, std::size_t lineWidth) {
     std::vector<std::string> lines;
     for (std::size_t k = 0; k < names.size(); ++k) {

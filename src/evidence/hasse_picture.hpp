@@ -8,15 +8,7 @@
 #include <vector>
 
 #include "evidence/finite_lattice.hpp"
-
-// [e]: the length of the longest chain from the least element up to e.
-std::vector<int> elementHeights(const FiniteLattice& lattice);
-
-// [e]: the level of e in the picture, in half steps of a chain: a chain of length h' from the
-// least element to e and of length d' from e to the greatest puts e at h'/(h'+d') of the
-// lattice's height, so that the pentagon's side element sits halfway up; an element always sits
-// above those it covers.
-std::vector<int> elementLevels(const FiniteLattice& lattice);
+#include "evidence/hasse_layout.hpp"
 
 // Names joined by ", " and broken into lines of at most lineWidth characters where a line holds
 // more than one name.
