@@ -8,6 +8,7 @@
 #include "base/utf8_text.hpp"
 #include "evidence/evidence_text.hpp"
 #include "evidence/hasse_picture.hpp"
+#include "evidence/lattice_catalogue.hpp"
 
 // A Python string literal.
 std::string pythonText(const std::string& text) {
@@ -269,40 +270,9 @@ std::string texHeader(const ExportSource& source, const std::string& verdict) {
            "\n\n";
 }
 
-std::string texDiagram(const FiniteLattice& lattice,
-                       const std::vector<std::vector<std::string>>& names,
-                       const std::vector<std::pair<double, double>>& positions) {
-    // Elements of one level side by side, centred, in the order of their numbers.
-    const std::vector<int> levels = elementLevels(lattice);
-    std::map<int, std::vector<int>> byLevel;
-    for (int e = 0; e < lattice.size; ++e)
-        byLevel[levels[static_cast<std::size_t>(e)]].push_back(e);
-    std::string text =
-        "\\begin{center}\n\\begin{tikzpicture}[every node/.style={draw, rounded corners, "
-        "align=center, inner sep=2pt}]\n";
-    for (const auto& [level, elements] : byLevel) {
-        for (std::size_t k = 0; k < elements.size(); ++k) {
-            const int e = elements[k];
-            double x = 2.0 * (static_cast<double>(k) - (elements.size() - 1) / 2.0);
-            double y = 0.75 * level;
-            if (!positions.empty()) {
-                // Graphviz's inches, scaled to the diagram's usual spacing.
-                x = 2.0 * positions[static_cast<std::size_t>(e)].first;
-                y = 2.0 * positions[static_cast<std::size_t>(e)].second;
-            }
-            std::string label = std::to_string(e);
-            for (const std::string& line : labelLines(names[static_cast<std::size_t>(e)])) {
-                label += "\\\\ \\textit{" + texText(line) + "}";
-            }
-            char position[64];
-            std::snprintf(position, sizeof position, "(%.2f,%.2f)", x, y);
-            text += "  \\node (e" + std::to_string(e) + ") at " + position + " {" + label + "};\n";
-        }
-    }
-    for (auto [i, j] : coveringPairs(lattice)) {
-        text += "  \\draw (e" + std::to_string(i) + ") -- (e" + std::to_string(j) + ");\n";
-    }
-    return text + "\\end{tikzpicture}\n\\end{center}\n\n";
+// The drawing's own TikZ picture, centred on the page.
+std::string texDiagram(const HasseDrawing& drawing) {
+    return "\\begin{center}\n" + hasseTikzPicture(drawing) + "\\end{center}\n\n";
 }
 
 // The sentence's premises with the elements of their sides: an equation, which the countermodel
@@ -324,7 +294,7 @@ std::vector<TexRelation> texPremises(const EvidenceDocument& document,
 }
 
 std::string texCountermodel(const EvidenceDocument& document, const EvidenceCountermodel& model,
-                            const std::vector<std::pair<double, double>>& positions) {
+                            const HasseDrawing* drawing) {
     const ExportSource source = sourceOf(document);
     const FiniteLattice& lattice = model.lattice;
     std::vector<std::vector<std::string>> names(static_cast<std::size_t>(lattice.size));
@@ -336,7 +306,8 @@ std::string texCountermodel(const EvidenceDocument& document, const EvidenceCoun
                               ": in the lattice below, of " + std::to_string(lattice.size) +
                               " elements, every premise holds and the conclusion "
                               "fails.");
-    text += texDiagram(lattice, names, positions);
+    text += texDiagram(
+        drawing != nullptr ? *drawing : drawHasseDiagram(lattice, hasseLabelTexts(lattice, names)));
     text += "\\noindent Premises:";
     const std::vector<TexRelation> premises = texPremises(document, model);
     if (premises.empty()) text += " none.";
@@ -427,7 +398,14 @@ std::string sageScript(const EvidenceDocument& document) {
         text += (first ? "" : ", ") + pythonText(name) + ": " + std::to_string(element);
         first = false;
     }
-    text += "}\n# Every premise holds and the conclusion fails.\n";
+    text += "}\n";
+    const std::string known = knownAs(lattice);
+    if (!sageKnownLattice(known).empty()) {
+        const std::string description = knownLatticeDescription(known);
+        text += "# The lattice is " + description + ".\nassert L.is_isomorphic(" +
+                sageKnownLattice(known) + "), " + pythonText(description) + "\n";
+    }
+    text += "# Every premise holds and the conclusion fails.\n";
     for (std::size_t k = 0; k < model.premises.size(); ++k) {
         const EvidenceInequality& premise = model.premises[k];
         text += "assert L.le(" + sageTerm(premise.lhs.tree) + ", " + sageTerm(premise.rhs.tree) +
@@ -438,10 +416,9 @@ std::string sageScript(const EvidenceDocument& document) {
     return text;
 }
 
-std::string texDocument(const EvidenceDocument& document,
-                        const std::vector<std::pair<double, double>>& positions) {
+std::string texDocument(const EvidenceDocument& document, const HasseDrawing* drawing) {
     if (document.holds) return texDerivation(document);
-    return texCountermodel(document, document.countermodel.value(), positions);
+    return texCountermodel(document, document.countermodel.value(), drawing);
 }
 
 std::string tptpConstant(const std::string& name) {

@@ -9,6 +9,7 @@
 
 #include "evidence/countermodel.hpp"
 #include "evidence/evidence_document.hpp"
+#include "evidence/hasse_drawing.hpp"
 #include "input/language_parser.hpp"
 
 // Where a sentence comes from, for the headers of the exports.
@@ -26,10 +27,8 @@ std::string sageScript(const EvidenceDocument& document);
 
 // A LaTeX document that compiles on its own: for a failing sentence the countermodel's Hasse
 // diagram in TikZ with the elements of the variables, for a holding one the derivation as
-// numbered steps with their rules. The diagram's elements are placed at positions[e] (inches),
-// or by their levels when positions is empty.
-std::string texDocument(const EvidenceDocument& document,
-                        const std::vector<std::pair<double, double>>& positions = {});
+// numbered steps with their rules. The diagram is the drawing given, or one drawn here.
+std::string texDocument(const EvidenceDocument& document, const HasseDrawing* drawing = nullptr);
 
 // A Python string literal.
 std::string pythonText(const std::string& text);

@@ -9,13 +9,18 @@
 namespace {
 
 // The diagram's labels are the names at each element, in the order of the assignment.
-std::string hasseDiagram(const EvidenceCountermodel& model) {
+std::vector<std::vector<std::string>> namesAtElements(const EvidenceCountermodel& model) {
     std::vector<std::vector<std::string>> names(static_cast<std::size_t>(model.lattice.size));
     for (const auto& [name, element] : model.assignment) {
         names[static_cast<std::size_t>(element)].push_back(name);
     }
+    return names;
+}
+
+std::string hasseDiagram(const EvidenceCountermodel& model) {
     std::vector<std::vector<std::string>> labels;
-    for (const std::vector<std::string>& at : names) labels.push_back(labelLines(at));
+    for (const std::vector<std::string>& at : namesAtElements(model))
+        labels.push_back(labelLines(at));
     return hasseGraph(model.lattice, labels);
 }
 
@@ -25,19 +30,17 @@ std::optional<std::string> jsonFile(EvidenceRendering& rendering) {
 
 std::optional<std::string> dotFile(EvidenceRendering& rendering) {
     if (!rendering.document.countermodel) return std::nullopt;
-    rendering.graph = hasseDiagram(*rendering.document.countermodel);
-    // One layout gives the picture and the places of the LaTeX diagram.
-    rendering.drawn = drawDiagram(rendering.graph);
+    const EvidenceCountermodel& model = *rendering.document.countermodel;
+    rendering.graph = hasseDiagram(model);
+    // One drawing gives the picture and the TikZ diagram.
+    rendering.drawing =
+        drawHasseDiagram(model.lattice, hasseLabelTexts(model.lattice, namesAtElements(model)));
     return rendering.graph;
 }
 
 std::optional<std::string> svgFile(EvidenceRendering& rendering) {
     if (!rendering.document.countermodel) return std::nullopt;
-    if (!rendering.drawn.why.empty()) {
-        rendering.drawingNote = rendering.drawn.why;
-        return std::nullopt;
-    }
-    return rendering.drawn.svg;
+    return hasseSvg(rendering.drawing);
 }
 
 std::optional<std::string> sageFile(EvidenceRendering& rendering) {
@@ -54,9 +57,7 @@ std::optional<std::string> texFile(EvidenceRendering& rendering) {
     const EvidenceDocument& document = rendering.document;
     if (document.holds) return texDocument(document);
     if (!document.countermodel) return std::nullopt;
-    // The TikZ diagram takes its places from Graphviz's layout where there is one.
-    return texDocument(document,
-                       nodePositions(rendering.drawn.plain, document.countermodel->lattice.size));
+    return texDocument(document, &rendering.drawing);
 }
 
 std::optional<std::string> txtFile(EvidenceRendering& rendering) {
@@ -102,7 +103,7 @@ EvidenceFiles writeEvidenceFiles(const EvidenceDocument& document, const nlohman
             }
         }
         if (kind.picture && !rendering.drawingNote.empty() && files.drawingNote.empty()) {
-            rendering.drawingNote += ": the picture was not drawn; draw it with: dot -Tsvg " +
+            rendering.drawingNote += ": the picture was not written; draw it with: dot -Tsvg " +
                                      stem + ".dot -o " + stem + ".svg";
             files.drawingNote = rendering.drawingNote;
         }

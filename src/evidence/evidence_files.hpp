@@ -12,6 +12,7 @@
 
 #include "base/whole_file.hpp"
 #include "evidence/evidence_document.hpp"
+#include "evidence/hasse_drawing.hpp"
 #include "evidence/hasse_picture.hpp"
 
 // What the renderers of one set of files share, in the order of the table: a file later in it
@@ -21,7 +22,7 @@ struct EvidenceRendering {
     const nlohmann::json& json;  // the document as the checker reads it
     std::string stem;            // the files' names without extension
     std::string graph;           // the Hasse diagram for Graphviz; empty without a countermodel
-    DrawnDiagram drawn;          // its one layout, which the picture and the TikZ diagram share
+    HasseDrawing drawing;        // its one drawing, which the picture and the TikZ diagram share
     std::string drawingNote;     // empty when the picture was written; else why not, how to draw it
 };
 

@@ -1,5 +1,7 @@
 #include "evidence/evidence_text.hpp"
 
+#include "evidence/lattice_catalogue.hpp"
+
 std::string padded(std::string text, std::size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;
@@ -101,10 +103,11 @@ void writeDerivation(TextLines& out, const std::vector<EvidenceStep>& steps) {
 void writeCountermodel(TextLines& out, const EvidenceDocument& document,
                        const EvidenceCountermodel& model) {
     const FiniteLattice& lattice = model.lattice;
+    const std::string known = knownLatticeDescription(knownAs(lattice));
     out.line(std::string("A ") + (document.bounded ? "bounded " : "") +
              "lattice in which every premise holds and the conclusion fails: " +
-             std::to_string(lattice.size) + " elements, 0 the least and " +
-             std::to_string(lattice.size - 1) + " the greatest.");
+             (known.empty() ? "" : known + ", ") + std::to_string(lattice.size) +
+             " elements, 0 the least and " + std::to_string(lattice.size - 1) + " the greatest.");
     out.line();
     writeLatticeTables(out, lattice, coveringPairs(lattice));
     out.line("Elements of the variables:");
@@ -146,9 +149,58 @@ std::string evidenceText(const EvidenceDocument& document, const std::string& st
     writeCountermodel(out, document, *document.countermodel);
     out.line();
     if (drawingNote.empty()) {
-        out.line("Picture: " + stem + ".svg (drawn from " + stem + ".dot).");
+        out.line("Picture: " + stem + ".svg; the diagram for Graphviz: " + stem + ".dot.");
     } else {
         out.line(drawingNote);
     }
     return out.text;
+}
+
+namespace {
+
+// The factors of a product of chains named "chain:AxchainB...", or nothing.
+std::vector<std::string> chainFactorsOf(const std::string& knownName) {
+    std::vector<std::string> factors;
+    const std::string prefix = "chain:";
+    std::size_t at = 0;
+    while (knownName.compare(at, prefix.size(), prefix) == 0) {
+        const std::size_t from = at + prefix.size();
+        const std::size_t end = knownName.find('x', from);
+        factors.push_back(knownName.substr(from, end == std::string::npos ? end : end - from));
+        if (end == std::string::npos) return factors;
+        at = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string knownLatticeDescription(const std::string& knownName) {
+    if (knownName == "2") return "the two-element chain";
+    if (knownName == "M3") return "the diamond M3";
+    if (knownName == "N5") return "the pentagon N5";
+    if (knownName.starts_with("M:"))
+        return "the lattice M" + knownName.substr(2) + " of " + knownName.substr(2) + " atoms";
+    if (knownName.starts_with("2^")) return "the Boolean lattice " + knownName;
+    const std::vector<std::string> factors = chainFactorsOf(knownName);
+    if (factors.size() == 1) return "the chain of " + factors[0] + " elements";
+    if (factors.empty()) return "";
+    std::string product = "the product of chains";
+    for (std::size_t k = 0; k < factors.size(); ++k) product += (k == 0 ? " " : " x ") + factors[k];
+    return product;
+}
+
+std::string sageKnownLattice(const std::string& knownName) {
+    if (knownName == "2") return "posets.ChainPoset(2)";
+    if (knownName == "M3") return "posets.DiamondPoset(5)";
+    if (knownName == "N5") return "posets.PentagonPoset()";
+    if (knownName.starts_with("M:"))
+        return "posets.DiamondPoset(" + std::to_string(std::stoi(knownName.substr(2)) + 2) + ")";
+    if (knownName.starts_with("2^")) return "posets.BooleanLattice(" + knownName.substr(2) + ")";
+    const std::vector<std::string> factors = chainFactorsOf(knownName);
+    if (factors.empty()) return "";
+    std::string product = "posets.ChainPoset(" + factors[0] + ")";
+    for (std::size_t k = 1; k < factors.size(); ++k)
+        product += ".product(posets.ChainPoset(" + factors[k] + "))";
+    return product;
 }

@@ -43,3 +43,11 @@ void writeLatticeTables(TextLines& out, const FiniteLattice& lattice,
 // the picture (stem.svg) or, when drawingNote is not empty, why it is absent.
 std::string evidenceText(const EvidenceDocument& document, const std::string& stem,
                          const std::string& drawingNote);
+
+// What a reader calls the lattice ("the diamond M3", "the pentagon N5", "the chain of 3
+// elements", "the Boolean lattice 2^3", "the product of chains 2 x 3"), from its name in the
+// catalogue; empty for a lattice that has none.
+std::string knownLatticeDescription(const std::string& knownName);
+
+// The same lattice built by Sage's own constructors ("posets.DiamondPoset(5)"); empty for none.
+std::string sageKnownLattice(const std::string& knownName);

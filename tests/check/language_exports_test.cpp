@@ -121,14 +121,17 @@ TEST(LanguageExports, AFailingSentenceGetsSageAndTexInTheUsersTerms) {
                          "\": " + std::to_string(element.get<int>());
         }
         EXPECT_NE(sage.find(variables + "}\n"), std::string::npos) << sage;
-        EXPECT_EQ(countOf(sage, "\nassert "), model["premises"].size() + 1) << sage;
+        // The premises, the conclusion, and that the lattice is the one Sage knows by its name.
+        const std::size_t named =
+            sage.find("\nassert L.is_isomorphic(posets.") != std::string::npos;
+        EXPECT_EQ(countOf(sage, "\nassert "), model["premises"].size() + 1 + named) << sage;
         for (const std::string& line : test.sageLines) {
             EXPECT_NE(sage.find("\n" + line + "\n"), std::string::npos) << line << "\n" << sage;
         }
         const std::string tex = readText(fs::path(stem) += ".tex");
         EXPECT_EQ(tex.rfind("\\documentclass{article}\n", 0), 0u) << tex;
-        EXPECT_EQ(countOf(tex, "  \\node (e"), static_cast<std::size_t>(test.elements)) << tex;
-        EXPECT_EQ(countOf(tex, "  \\draw (e"), model["covers"].size()) << tex;
+        EXPECT_EQ(countOf(tex, "  \\fill ("), static_cast<std::size_t>(test.elements)) << tex;
+        EXPECT_EQ(countOf(tex, "  \\draw ("), model["covers"].size()) << tex;
         EXPECT_NE(tex.find("\\end{document}\n"), std::string::npos) << tex;
         for (const std::string& line : test.texLines) {
             EXPECT_NE(tex.find("\n" + line + "\n"), std::string::npos) << line << "\n" << tex;

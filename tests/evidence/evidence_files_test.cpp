@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "evidence/evidence.hpp"
+#include "evidence/evidence_text.hpp"
 #include "evidence_checks.hpp"
 #include "support/run_harness.hpp"
 #include "verify/verify.hpp"
@@ -97,24 +99,33 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
          {"L = LatticePoset(([0, 1, 2, 3, 4], [" + covers + "]))\n",
           "\"a\": " + std::to_string(model["assignment"]["a"].get<int>()) + ", ",
           std::string("assert L.le(v[\"a\"], v[\"c\"]), \"premise 1\"\n"),
+          std::string("# The lattice is the pentagon N5.\n"
+                      "assert L.is_isomorphic(posets.PentagonPoset()), \"the pentagon N5\"\n"),
           std::string("assert not L.le(L.meet([L.join([v[\"a\"], v[\"b\"]]), v[\"c\"]]), "
                       "L.join([v[\"a\"], L.meet([v[\"b\"], v[\"c\"]])])), \"conclusion\"\n")}) {
         EXPECT_NE(sage.find(part), std::string::npos) << part << "\n" << sage;
     }
+    // The picture and the TikZ diagram are one drawing: the same dots at the same places, in
+    // the order of the elements, a segment for each cover; the side element halfway up.
     const std::string tex = contentOf(scratch.path / "law.tex");
+    const std::string svg = contentOf(scratch.path / "law.svg");
+    const std::regex circle(R"re(<circle cx="([-0-9.]+)" cy="([-0-9.]+)")re");
+    const std::regex fill(R"re(\\fill \(([-0-9.]+),([-0-9.]+)\) circle)re");
+    std::vector<std::pair<std::string, std::string>> svgDots, texDots;
+    for (std::sregex_iterator m(svg.begin(), svg.end(), circle), end; m != end; ++m)
+        svgDots.emplace_back((*m)[1], (*m)[2]);
+    for (std::sregex_iterator m(tex.begin(), tex.end(), fill), end; m != end; ++m)
+        texDots.emplace_back((*m)[1], (*m)[2]);
+    ASSERT_EQ(svgDots.size(), 5u) << svg;
+    EXPECT_EQ(texDots, svgDots) << tex;
     for (const nlohmann::json& cover : model["covers"]) {
-        const std::string line = "\\draw (e" + std::to_string(cover[0].get<int>()) + ") -- (e" +
-                                 std::to_string(cover[1].get<int>()) + ");";
+        const auto& [x1, y1] = svgDots[cover[0].get<std::size_t>()];
+        const auto& [x2, y2] = svgDots[cover[1].get<std::size_t>()];
+        const std::string line = "\\draw (" + x1 + "," + y1 + ") -- (" + x2 + "," + y2 + ");";
         EXPECT_NE(tex.find(line), std::string::npos) << line << "\n" << tex;
     }
-    // The diagram's places come from the picture's layout: the side element halfway up.
-    auto heightOf = [&](int e) {
-        const std::string node = "\\node (e" + std::to_string(e) + ") at (";
-        const std::size_t at = tex.find(node);
-        EXPECT_NE(at, std::string::npos) << node << "\n" << tex;
-        return std::stod(tex.substr(tex.find(',', at) + 1));
-    };
-    EXPECT_NEAR(heightOf(2), (heightOf(0) + heightOf(4)) / 2, 0.05) << tex;
+    auto heightOf = [&](std::size_t e) { return -std::stod(svgDots[e].second); };
+    EXPECT_NEAR(heightOf(2), (heightOf(0) + heightOf(4)) / 2, 0.05) << svg;
     EXPECT_LT(heightOf(1), heightOf(2));
     EXPECT_GT(heightOf(3), heightOf(2));
     // The premise and the failing conclusion with the elements that their sides take.
@@ -134,7 +145,8 @@ TEST(EvidenceFiles, AFailingSentenceGetsTextDocumentDiagramAndPicture) {
     for (std::string_view part :
          {"Verdict: the Horn sentence does not hold in all lattices.",
           "Join table:", "Meet table:", "  d = 0\r\n", "Premises, each holding:\r\n  a < c   is   ",
-          "Conclusion, failing:\r\n  (a+b)*c < a+(b*c)   is   ", "Picture: law.svg"}) {
+          "Conclusion, failing:\r\n  (a+b)*c < a+(b*c)   is   ", "Picture: law.svg",
+          "the conclusion fails: the pentagon N5, 5 elements, 0 the least and 4 the greatest."}) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     }
 }
@@ -234,6 +246,30 @@ TEST(EvidenceFiles, ANameThatIsNoUtf8IsWrittenAllTheSame) {
     EXPECT_EQ(document["name"],
               "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
               "e \xC3\xA4 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Each name of the catalogue as the text says it and as Sage builds it; a lattice of no name
+// gets neither.
+TEST(EvidenceFiles, KnownLatticesAreNamedForReadersAndForSage) {
+    const struct {
+        const char* known;
+        const char* description;
+        const char* sage;
+    } kNames[] = {
+        {"2", "the two-element chain", "posets.ChainPoset(2)"},
+        {"chain:4", "the chain of 4 elements", "posets.ChainPoset(4)"},
+        {"2^3", "the Boolean lattice 2^3", "posets.BooleanLattice(3)"},
+        {"M3", "the diamond M3", "posets.DiamondPoset(5)"},
+        {"M:4", "the lattice M4 of 4 atoms", "posets.DiamondPoset(6)"},
+        {"N5", "the pentagon N5", "posets.PentagonPoset()"},
+        {"chain:2xchain:3", "the product of chains 2 x 3",
+         "posets.ChainPoset(2).product(posets.ChainPoset(3))"},
+        {"", "", ""},
+    };
+    for (const auto& name : kNames) {
+        EXPECT_EQ(knownLatticeDescription(name.known), name.description) << name.known;
+        EXPECT_EQ(sageKnownLattice(name.known), name.sage) << name.known;
+    }
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace {
 
 const FiniteLattice* listedWithCovers(const std::vector<std::pair<int, int>>& covers) {
@@ -46,47 +44,6 @@ TEST(HassePicture, LongListsOfNamesAreWrapped) {
     FiniteLattice two = smallLattices()[1];
     const std::string graph = hasseGraph(two, {{"a\"b"}, {}});
     EXPECT_NE(graph.find("label=\"0\\na\\\"b\""), std::string::npos) << graph;
-}
-
-// Drawn in process, from several threads at once; a graph the library cannot read says why.
-TEST(HassePicture, DrawnByTheLibrary) {
-    const FiniteLattice* diamond =
-        listedWithCovers({{0, 1}, {0, 2}, {0, 3}, {1, 4}, {2, 4}, {3, 4}});
-    ASSERT_NE(diamond, nullptr);
-    const std::string graph = hasseGraph(*diamond, {{"x"}, {}, {}, {}, {}});
-    std::vector<std::string> pictures(4);
-    std::vector<std::thread> drawers;
-    for (std::string& picture : pictures) {
-        drawers.emplace_back([&] {
-            const DrawnDiagram drawn = drawDiagram(graph);
-            EXPECT_EQ(drawn.why, "");
-            picture = drawn.svg;
-        });
-    }
-    for (std::thread& drawer : drawers) drawer.join();
-    for (const std::string& picture : pictures) {
-        EXPECT_NE(picture.find("<svg"), std::string::npos);
-        EXPECT_EQ(picture, pictures[0]);
-    }
-    // The layout places the least element at the bottom and the greatest at the top, the three
-    // atoms level between them.
-    const DrawnDiagram drawn = drawDiagram(graph);
-    const auto positions = nodePositions(drawn.plain, 5);
-    ASSERT_EQ(positions.size(), 5u) << drawn.plain;
-    EXPECT_LT(positions[0].second, positions[1].second);
-    EXPECT_EQ(positions[1].second, positions[3].second);
-    EXPECT_LT(positions[3].second, positions[4].second);
-    EXPECT_NE(positions[1].first, positions[2].first);
-    EXPECT_TRUE(nodePositions(drawn.plain, 6).empty()) << "no place for a sixth element";
-    // Another graph of the same lattice gets a drawing of its own, and the first one still its.
-    const DrawnDiagram renamed = drawDiagram(hasseGraph(*diamond, {{}, {"y"}, {}, {}, {}}));
-    EXPECT_NE(renamed.svg.find(">y</text>"), std::string::npos) << renamed.svg;
-    EXPECT_EQ(renamed.svg.find(">x</text>"), std::string::npos) << renamed.svg;
-    EXPECT_EQ(drawDiagram(graph).svg, pictures[0]);
-
-    const DrawnDiagram faulty = drawDiagram("digraph { e0 -> ");
-    EXPECT_EQ(faulty.svg, "");
-    EXPECT_NE(faulty.why.find("could not read the diagram"), std::string::npos) << faulty.why;
 }
 
 }  // namespace
