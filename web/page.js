@@ -83,7 +83,6 @@ function showCountermodel(model) {
     const side = model.conclusion;
     evidence.appendChild(element("p", `The conclusion fails: ${side.lhs} is ${side.lhs_element}, ` +
         `${side.rhs} is ${side.rhs_element}.`));
-    picture.appendChild(element("p", "The page draws no picture: the tables above are the lattice."));
 }
 
 function showDerivation(steps) {
@@ -136,8 +135,10 @@ function show(answer) {
     downloads.appendChild(document.createTextNode("Evidence: "));
     download("evidence.json", JSON.stringify(document_, null, 2) + "\n", "application/json");
     const files = answer.files || {};
-    if (files.txt) download("evidence.txt", files.txt, "text/plain");
-    if (files.v) download("evidence.v", files.v, "text/plain");
+    if (files.svg) picture.innerHTML = files.svg;
+    for (const [extension, text] of Object.entries(files)) {
+        if (extension !== "json") download(`evidence.${extension}`, text, "text/plain");
+    }
 }
 
 function decide() {

@@ -7,8 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "evidence/coq_certificate.hpp"
-#include "evidence/evidence_text.hpp"
+#include "evidence/evidence_files.hpp"
 #include "evidence/language_decision.hpp"
 
 namespace {
@@ -26,9 +25,8 @@ const char* verdictWords(LanguageVerdict verdict) {
 }
 
 nlohmann::json answerOf(const char* text) {
-    LanguagePlace place;
-    place.file = "<page>";
-    const LanguageDecision decision = decideLanguageText(text, place);
+    // The place is check's for a sentence on its command line, so that the files are the same.
+    const LanguageDecision decision = decideLanguageText(text);
     nlohmann::json answer;
     answer["verdict"] = verdictWords(decision.verdict);
     answer["text"] = decision.text;
@@ -36,12 +34,14 @@ nlohmann::json answerOf(const char* text) {
     answer["column"] = decision.errorColumn;
     answer["hint"] = decision.hint;
     answer["evidence"] = decision.evidence;
-    // The files of the evidence that need no picture: the text for a person and the certificate.
+    // Every file of the evidence, rendered as check --evidence writes it, the picture included.
     if (decision.document) {
-        answer["files"]["txt"] =
-            evidenceText(*decision.document, "evidence", "no picture: the page draws none");
-        if (hasCoqCertificate(decision.evidence)) {
-            answer["files"]["v"] = coqCertificate(*decision.document, decision.evidence);
+        EvidenceRendering rendering{
+            *decision.document, decision.evidence, "command-line", {}, {}, {}};
+        for (const EvidenceFileKind& kind : kEvidenceFileKinds) {
+            if (std::optional<std::string> bytes = kind.render(rendering)) {
+                answer["files"][std::string(kind.extension.substr(1))] = *bytes;
+            }
         }
     }
     return answer;

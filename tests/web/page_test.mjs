@@ -128,6 +128,8 @@ async function pageAnswer(sentence) {
         verdict: document.getElementById("verdict").textContent,
         error: document.getElementById("error").textContent,
         evidence: window.lastAnswer.evidence,
+        files: window.lastAnswer.files,
+        picture: document.getElementById("picture").innerHTML,
         steps: document.querySelectorAll("#steps li").length,
         tables: document.querySelectorAll("#tables table").length,
         assignment: document.getElementById("assignment")?.textContent ?? "",
@@ -172,6 +174,18 @@ for (const [number, sentence] of sentences.entries()) {
                 fail(`${sentence}: the assignment lacks ${name} = ${value}`);
             }
         }
+    }
+    // Every file of the evidence is the program's, byte for byte, the picture on the page too.
+    for (const [extension, text] of Object.entries(shown.files ?? {})) {
+        const name = fs.readdirSync(path.join(scratch, `evidence-${number}`))
+            .find((file) => file.endsWith(`.${extension}`));
+        const file = name && path.join(scratch, `evidence-${number}`, name);
+        if (extension !== "json" && (!file || fs.readFileSync(file, "utf8") !== text)) {
+            fail(`${sentence}: the page's .${extension} is not the program's`);
+        }
+    }
+    if (expected.evidence?.countermodel && !shown.picture.includes("<svg")) {
+        fail(`${sentence}: no picture`);
     }
     if (expected.evidence && !shown.links.includes("evidence.json")) {
         fail(`${sentence}: no link to the evidence's json`);
