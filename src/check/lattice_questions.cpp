@@ -9,7 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/exit_status.hpp"
 #include "base/fatal_report.hpp"
+#include "base/interruption.hpp"
 #include "base/utf8_text.hpp"
 #include "check/check_output.hpp"
 #include "check/language_check.hpp"
@@ -192,6 +194,8 @@ std::string namesText(const std::vector<FoundCountermodel>& countermodels) {
 
 void answerCountermodels(QuestionRun& run, const AskedSentence& asked) {
     const CountermodelList list = countermodelsAmong(asked.sentence, run.candidates);
+    // A list cut short would say too little: the run ends without the sentence's line.
+    if (list.interrupted) return;
     const int upTo = run.questions->countermodelsUpTo;
     const bool fails = !list.countermodels.empty();
     run.someFail = run.someFail || fails;
@@ -266,6 +270,7 @@ void answerModular(QuestionRun& run, const AskedSentence& asked) {
     std::optional<FoundCountermodel> found;
     for (int n = 2; n <= run.questions->modularUpTo && !found; ++n) {
         for (const FiniteLattice& lattice : modularLattices(run, n)) {
+            if (interruptRequested()) return;
             SentenceInLattice decided = decideInLattice(asked.sentence, lattice);
             run.someUndecided = run.someUndecided || decided.verdict == LatticeVerdict::Undecided;
             if (decided.verdict != LatticeVerdict::Fails) continue;
@@ -302,6 +307,8 @@ void answerModular(QuestionRun& run, const AskedSentence& asked) {
 }
 
 void answer(QuestionRun& run, const AskedSentence& asked) {
+    // After an interrupt nothing more is decided or written.
+    if (interruptRequested()) return;
     if (!asked.failure.error.empty()) {
         answerError(run, asked);
     } else if (!run.given.empty()) {
@@ -470,6 +477,11 @@ int runLatticeQuestions(const CheckOptions& options, const LatticeQuestions& que
         askLanguage(run, asked, line);
     }
     for (const std::string& file : options.files) askFile(run, file, standardInput);
+    if (interruptRequested()) {
+        out.flush();
+        err << "lattice-horn check: interrupted\n";
+        return kInterrupted;
+    }
     if (!out) return kNotDecided;
     if (run.someUndecided) return kNotDecided;
     return run.someFail ? kSomeDoNotHold : kAllHold;

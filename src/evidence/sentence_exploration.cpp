@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "base/interruption.hpp"
 #include "evidence/lattice_catalogue.hpp"
 #include "evidence/lattice_enumeration.hpp"
 
@@ -155,6 +156,11 @@ CountermodelList countermodelsAmong(const LatticeSentence& sentence,
                                     long long assignmentLimit) {
     CountermodelList list;
     for (const FiniteLattice& lattice : candidates) {
+        // Hundreds of thousands of candidates may take hours: an interrupt ends the list.
+        if (interruptRequested()) {
+            list.interrupted = true;
+            break;
+        }
         ++list.latticesTried;
         SentenceInLattice decided = decideInLattice(sentence, lattice, assignmentLimit);
         if (decided.verdict == LatticeVerdict::Undecided) ++list.undecided;

@@ -18,7 +18,8 @@ struct FoundCountermodel {
 struct CountermodelList {
     std::vector<FoundCountermodel> countermodels;  // by size, then in the enumeration's order
     int latticesTried = 0;                         // lattices of 2..maxSize elements decided
-    int undecided = 0;  // lattices whose decision reached its limit of assignments
+    int undecided = 0;         // lattices whose decision reached its limit of assignments
+    bool interrupted = false;  // an interrupt stopped the list before every candidate was tried
 };
 
 // The candidates that refute the sentence, in their order, each with its first falsifying

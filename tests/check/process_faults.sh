@@ -157,6 +157,9 @@ for signal in INT TERM; do
     stops_when_interrupted "a silent FIFO" "$signal" "$program" check -j 2 "$work/silent"
     stops_when_interrupted "standard input from /dev/zero" "$signal" \
         sh -c 'exec "$0" check - </dev/zero' "$program"
+    # Some 14,000 lattices, each tried with every assignment: minutes without the interrupt.
+    stops_when_interrupted "every countermodel up to 10 elements" "$signal" \
+        "$program" check --countermodels 10 -e 'x*(y+z)*(u+v) <= x*y + x*z + u*v*w + t'
 done
 kill "$silent_writer" 2>/dev/null
 wait "$silent_writer" 2>/dev/null
