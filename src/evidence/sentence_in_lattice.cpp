@@ -101,6 +101,18 @@ struct AssignmentSearch {
     bool limitReached = false;
 };
 
+// A search over the lattice with its bounds found, for 0 and 1; nothing is assigned yet.
+AssignmentSearch searchIn(const LatticeSentence& sentence, const FiniteLattice& lattice) {
+    AssignmentSearch search;
+    search.sentence = &sentence;
+    search.lattice = &lattice;
+    for (int e = 1; e < lattice.size; ++e) {
+        search.least = lattice.meet(search.least, e);
+        search.greatest = lattice.join(search.greatest, e);
+    }
+    return search;
+}
+
 int nodeValue(const AssignmentSearch& search, const SentenceNode& node) {
     switch (node.kind) {
         case SentenceNodeKind::Variable:
@@ -207,13 +219,7 @@ LatticeSentence latticeSentenceOf(const SentenceTerms& terms) {
 
 SentenceInLattice decideInLattice(const LatticeSentence& sentence, const FiniteLattice& lattice,
                                   long long assignmentLimit) {
-    AssignmentSearch search;
-    search.sentence = &sentence;
-    search.lattice = &lattice;
-    for (int e = 1; e < lattice.size; ++e) {
-        search.least = lattice.meet(search.least, e);
-        search.greatest = lattice.join(search.greatest, e);
-    }
+    AssignmentSearch search = searchIn(sentence, lattice);
     const int variableCount = static_cast<int>(sentence.variables.size());
     search.elementOf.assign(static_cast<std::size_t>(variableCount), 0);
     search.value.assign(sentence.nodes.size(), 0);
@@ -251,13 +257,7 @@ SentenceInLattice decideInLattice(const LatticeSentence& sentence, const FiniteL
 
 int elementOfNode(const LatticeSentence& sentence, const FiniteLattice& lattice, int node,
                   const std::vector<int>& elementOf) {
-    AssignmentSearch search;
-    search.sentence = &sentence;
-    search.lattice = &lattice;
-    for (int e = 1; e < lattice.size; ++e) {
-        search.least = lattice.meet(search.least, e);
-        search.greatest = lattice.join(search.greatest, e);
-    }
+    AssignmentSearch search = searchIn(sentence, lattice);
     search.elementOf = elementOf;
     search.value.assign(static_cast<std::size_t>(node) + 1, 0);
     for (int t = 0; t <= node; ++t) {
