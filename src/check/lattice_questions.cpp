@@ -1,6 +1,7 @@
 #include "check/lattice_questions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -380,24 +381,46 @@ void askDataFile(QuestionRun& run, std::string_view file, const std::string& tex
     }
 }
 
+// The questions read a file whole; a stream that never ends (/dev/zero) must not take all memory.
+constexpr std::size_t kMaxQuestionFileBytes = std::size_t{64} << 20;
+
+// The whole of input, or false when it holds more than kMaxQuestionFileBytes.
+bool readWhole(std::istream& input, std::string& bytes) {
+    std::array<char, 1 << 16> chunk;
+    while (input.read(chunk.data(), chunk.size()) || input.gcount() > 0) {
+        bytes.append(chunk.data(), static_cast<std::size_t>(input.gcount()));
+        if (bytes.size() > kMaxQuestionFileBytes) return false;
+    }
+    return true;
+}
+
 void askFile(QuestionRun& run, std::string_view file, std::istream& standardInput) {
-    std::ostringstream text;
+    constexpr const char* kTooLarge =
+        "cannot read the file: it holds more than 64 MiB, the most that --in, --countermodels and "
+        "--class read";
+    AskedSentence unread;
+    unread.file = file;
+    std::string bytes;
     if (file == "-") {
-        text << standardInput.rdbuf();
+        if (!readWhole(standardInput, bytes)) unread.failure.error = kTooLarge;
     } else {
         errno = 0;
         std::ifstream in{std::string(file), std::ios::binary};
         if (!in) {
-            AskedSentence asked;
-            asked.file = file;
-            asked.failure.error = std::string("cannot read the file: ") +
-                                  (errno != 0 ? std::strerror(errno) : "it cannot be opened");
-            answer(run, asked);
+            unread.failure.error = std::string("cannot read the file: ") +
+                                   (errno != 0 ? std::strerror(errno) : "it cannot be opened");
+            answer(run, unread);
             return;
         }
-        text << in.rdbuf();
+        if (!readWhole(in, bytes)) unread.failure.error = "cannot read the file: ";
     }
-    const std::string bytes = text.str();
+    if (!unread.failure.error.empty()) {
+        unread.failure.error +=
+            "it holds more than 64 MiB, the most that --in, --countermodels "
+            "and --class read";
+        answer(run, unread);
+        return;
+    }
     if (!isSentenceFileText(bytes)) {
         askDataFile(run, file, bytes);
         return;

@@ -48,6 +48,12 @@ TEST(LatticeQuestions, InGivenLatticesOneLineEachInOrder) {
     EXPECT_EQ(filesAfter.status, kSomeDoNotHold);
     EXPECT_EQ(filesAfter.out,
               "-: does not hold in N5 (x = 1, z = 2, y = 3): x <= z => x + y*z = (x + y)*z\n");
+    // A file is read whole, but a stream that never ends is not held whole.
+    const CommandRun endless = runCommand({"check", "--in", "N5", "/dev/zero"});
+    EXPECT_EQ(endless.status, kNotDecided);
+    EXPECT_NE(endless.out.find("/dev/zero: error: cannot read the file: it holds more than 64 MiB"),
+              std::string::npos)
+        << endless.out;
     const CommandRun twoWords = runCommand({"check", "--in", "N5", "M3", "-"}, "x <= x\n");
     EXPECT_EQ(twoWords.status, kNotDecided);
     EXPECT_NE(twoWords.out.find("M3: error: cannot read the file"), std::string::npos);
